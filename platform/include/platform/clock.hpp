@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace platform {
+
+__extension__ typedef unsigned __int128 uint128;
+
+// Nanoseconds from the Unix epoch to now on the system (wall) clock; 0 when
+// the clock stands before the epoch.
+uint128 unix_time_nanos() noexcept;
+
+// This process's id.
+std::uint32_t process_id() noexcept;
+
+// Deadlines and pauses use the steady clock.
+using SteadyClock = std::chrono::steady_clock;
+
+void sleep_for(std::chrono::milliseconds duration) noexcept;
+
+}  // namespace platform

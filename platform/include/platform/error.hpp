@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// What went wrong, coarse enough for callers to branch on.
+enum class ErrorKind {
+  NotFound,
+  PermissionDenied,
+  AlreadyExists,
+  InvalidInput,
+  InvalidData,
+  BrokenPipe,
+  WriteZero,
+  Interrupted,
+  Json,
+  Other,
+};
+
+// An error as a value: its kind, the system's (or our own) message, and the
+// operating system's code when it reported one.
+class Error {
+ public:
+  // An error the operating system reported through errno.
+  static Error from_errno(int code);
+  // An error of our own, with no system code.
+  static Error custom(ErrorKind kind, std::string message);
+
+  ErrorKind kind() const noexcept { return kind_; }
+  const std::string& message() const noexcept { return message_; }
+  std::optional<int> os_code() const noexcept { return os_code_; }
+
+  // The one diagnostic form used everywhere:
+  // "No such file or directory (os error 2)", or the message alone.
+  std::string description() const;
+
+ private:
+  Error(ErrorKind kind, std::string message, std::optional<int> os_code)
+      : kind_(kind), message_(std::move(message)), os_code_(os_code) {}
+
+  ErrorKind kind_;
+  std::string message_;
+  std::optional<int> os_code_;
+};
+
+}  // namespace platform

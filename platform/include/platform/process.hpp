@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/expected.hpp"
+#include "platform/fd.hpp"
+
+namespace platform {
+
+// What a child's standard stream is connected to.
+enum class StreamMode {
+  Inherited,  // this process's own stream of the same kind
+  Empty,      // the null device
+  Piped,      // a new pipe whose other end goes into the Child
+};
+
+// How a child ended: its exit code, or the signal that ended it.
+struct ExitStatus {
+  std::optional<int> code;
+  std::optional<int> signal;
+
+  bool success() const noexcept { return code == 0; }
+};
+
+// The code it exited with, or -1 when it ended without one.
+std::int32_t exit_code(const ExitStatus& status) noexcept;
+
+// Both outputs of a child, read to their ends.
+struct CollectedOutput {
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+};
+
+// A started child process. Move-only. Releasing it closes every pipe end it
+// still holds and neither kills nor waits for the process.
+class Child {
+ public:
+  Child(Child&& other) noexcept;
+  Child& operator=(Child&& other) noexcept;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child();
+
+  int pid() const noexcept { return pid_; }
+
+  // The parent's end of a piped stream, left in place; null when not piped
+  // or already taken.
+  const UniqueFd* stdin_pipe() const noexcept;
+
+  // Takes the parent's end of a piped stream out; the taker owns it.
+  std::optional<UniqueFd> take_stdin() noexcept;
+  std::optional<UniqueFd> take_stdout() noexcept;
+  std::optional<UniqueFd> take_stderr() noexcept;
+
+  // Closes stdin, then reads the piped stdout and stderr at the same time,
+  // each to its end. Does not wait for the process.
+  Expected<CollectedOutput> collect_outputs();
+
+  // Has it ended? Never blocks; empty while it still runs.
+  Expected<std::optional<ExitStatus>> try_wait();
+  // Blocks until it ends, without a time limit.
+  Expected<ExitStatus> wait();
+  // SIGKILL. A child that already ended is no error; a reaped one is never signalled.
+  Expected<void> kill();
+
+ private:
+  friend class Command;
+  Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
+
+  int pid_ = -1;
+  std::optional<ExitStatus> status_;  // set once reaped
+  UniqueFd stdin_;
+  UniqueFd stdout_;
+  UniqueFd stderr_;
+};
+
+// What to start: a program by absolute path (never looked up on PATH), its
+// arguments, environment entries set on top of this process's own, and the
+// modes of the three standard streams.
+class Command {
+ public:
+  explicit Command(std::filesystem::path program);
+
+  Command& arg(std::string value);
+  // Sets name=value over the inherited environment; a later entry of the same
+  // name replaces an earlier or inherited one.
+  Command& env(std::string name, std::string value);
+  Command& stdin_mode(StreamMode mode);
+  Command& stdout_mode(StreamMode mode);
+  Command& stderr_mode(StreamMode mode);
+
+  // Starts it; unset streams are inherited.
+  Expected<Child> spawn() const;
+  // Starts it to be run to completion: an unset stdin is empty, unset stdout
+  // and stderr are piped for Child::collect_outputs.
+  Expected<Child> spawn_for_output() const;
+
+ private:
+  Expected<Child> start(StreamMode unset_in, StreamMode unset_out) const;
+
+  std::filesystem::path program_;
+  std::vector<std::string> args_;
+  std::vector<std::pair<std::string, std::string>> env_;
+  std::optional<StreamMode> stdin_;
+  std::optional<StreamMode> stdout_;
+  std::optional<StreamMode> stderr_;
+};
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/utf8.hpp"
+
+#include <cstddef>
+
+namespace platform {
+
+namespace {
+
+struct Step {
+  std::size_t length;  // bytes taken from the input
+  bool well_formed;    // false: those bytes are one maximal subpart
+};
+
+// Reads one sequence at the start of `bytes` by the table of well-formed
+// UTF-8 byte sequences. An ill-formed one yields its maximal subpart: the lead
+// byte and the continuation bytes that still fit, at least one byte.
+Step next_sequence(std::string_view bytes) noexcept {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {1, true};
+
+  std::size_t trailing = 0;
+  unsigned char low = 0x80;   // allowed range of the second byte
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    trailing = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    trailing = 2;
+    if (lead == 0xE0) low = 0xA0;   // no overlong forms
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    trailing = 3;
+    if (lead == 0xF0) low = 0x90;   // no overlong forms
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return {1, false};  // 80..C1, F5..FF start no sequence
+  }
+
+  std::size_t taken = 1;
+  for (; taken <= trailing; ++taken) {
+    if (taken >= bytes.size()) return {taken, false};
+    const auto byte = static_cast<unsigned char>(bytes[taken]);
+    if (byte < low || byte > high) return {taken, false};
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {taken, true};
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) noexcept {
+  while (!bytes.empty()) {
+    const Step step = next_sequence(bytes);
+    if (!step.well_formed) return false;
+    bytes.remove_prefix(step.length);
+  }
+  return true;
+}
+
+std::string replace_invalid_utf8(std::string_view bytes) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string text;
+  text.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const Step step = next_sequence(bytes);
+    if (step.well_formed) {
+      text.append(bytes.substr(0, step.length));
+    } else {
+      text.append(kReplacement);
+    }
+    bytes.remove_prefix(step.length);
+  }
+  return text;
+}
+
+}  // namespace platform

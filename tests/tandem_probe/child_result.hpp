@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/expected.hpp"
+#include "platform/process.hpp"
+
+namespace probe {
+
+struct ChildResult {
+  std::int32_t exit_code;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+};
+
+// Collects a child's result: closes its stdin, reads stdout and stderr
+// together to their ends, then waits without a time limit. A failed read fails
+// the test at once; only a failed wait comes back, for the caller to report.
+platform::Expected<ChildResult> collect_result(platform::Child child);
+
+}  // namespace probe

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "harness/thread.hpp"
+#include "platform/fd.hpp"
+#include "shared_output_buffer.hpp"
+
+namespace probe {
+
+// The collector's body: every line of the listener's output, appended to the
+// buffer until the output ends, a read fails, or a line is not valid UTF-8.
+void stream_collector(std::shared_ptr<SharedOutputBuffer> buffer, platform::UniqueFd listener_output);
+
+// Starts stream_collector on an unnamed thread that inherits the test's
+// capture; fails the test with "failed to spawn thread".
+harness::JoinHandle start_collector(std::shared_ptr<SharedOutputBuffer> buffer,
+                                    platform::UniqueFd listener_output);
+
+}  // namespace probe
