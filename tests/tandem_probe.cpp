@@ -2,14 +2,132 @@
 // the stream listener and the hook check, are active comes out exactly once.
 
 #include <array>
+#include <chrono>
+#include <cstdint>
+#include <string>
 
+#include "child_result.hpp"
+#include "collector.hpp"
+#include "harness/failure.hpp"
 #include "harness/harness.hpp"
 #include "harness/record.hpp"
 #include "harness/start.hpp"
+#include "hook_check.hpp"
+#include "home.hpp"
+#include "launcher.hpp"
+#include "occurrences.hpp"
+#include "platform/clock.hpp"
+#include "platform/utf8.hpp"
+#include "reaped_child.hpp"
+#include "session_info.hpp"
+#include "shared_output_buffer.hpp"
+#include "unique_name.hpp"
 
 namespace {
 
+using namespace std::chrono_literals;
+using platform::SteadyClock;
+
+constexpr auto kSettleDelay = 500ms;          // listener writes info.json meanwhile
+constexpr auto kHandOffPause = 50ms;          // between the send and the hook check
+constexpr auto kWatchWindow = 2s;             // for the marker to show anywhere
+constexpr auto kWatchPause = 100ms;
+constexpr auto kListenerExitWindow = 12s;     // after the stop command returned
+constexpr auto kExitPollPause = 200ms;
+constexpr std::size_t kExpectedTotal = 1;
+
+// The one message: the marker and a line feed, through "parley send".
+void send_message(const std::filesystem::path& home, const std::string& session,
+                  const std::string& marker) {
+  probe::ReapedChild send(harness::expect(probe::parley_command(home)
+                                              .arg("send")
+                                              .arg(session)
+                                              .arg("racesender")
+                                              .stdin_mode(platform::StreamMode::Piped)
+                                              .stdout_mode(platform::StreamMode::Piped)
+                                              .stderr_mode(platform::StreamMode::Piped)
+                                              .spawn(),
+                                          "spawn send failed"));
+  const platform::UniqueFd* input = send->stdin_pipe();
+  if (input == nullptr) harness::fail_with_message("deliver stdin missing");
+  harness::expect(platform::write_all(*input, marker + "\n"), "write to deliver stdin failed");
+
+  const probe::ChildResult result =
+      harness::expect(probe::collect_result(send.get()), "wait send failed");
+  if (result.exit_code != 0) {
+    harness::assert_equal(result.exit_code, 0,
+                          "send must exit 0; stderr: " + platform::replace_invalid_utf8(result.stderr_bytes));
+  }
+}
+
+// Gives both paths time to show the marker; ends at the first sighting.
+void watch_for_marker(probe::SharedOutputBuffer& stream, const std::string& hook_output,
+                      const std::string& marker) {
+  const auto deadline = SteadyClock::now() + kWatchWindow;
+  while (SteadyClock::now() < deadline) {
+    if (stream.copy_out().find(marker) != std::string::npos) return;
+    if (hook_output.find(marker) != std::string::npos) return;
+    platform::sleep_for(kWatchPause);
+  }
+}
+
+// "parley stop", run to completion; only a failed read of its output counts.
+void request_stop(const std::filesystem::path& home, const std::string& session) {
+  auto stop = probe::parley_command(home).arg("stop").arg(session).spawn_for_output();
+  if (!stop) return;
+  probe::ReapedChild child(std::move(*stop));
+  (void)probe::collect_result(child.get());
+}
+
+// Until the listener has exited, a check fails, or the window has passed.
+void wait_for_exit(platform::Child& listener) {
+  const auto deadline = SteadyClock::now() + kListenerExitWindow;
+  while (SteadyClock::now() < deadline) {
+    const auto exited = listener.try_wait();
+    if (!exited || exited->has_value()) return;
+    platform::sleep_for(kExitPollPause);
+  }
+}
+
 void stream_and_hook_check_deliver_exactly_once() {
+  const platform::TempDir home = probe::make_home();
+  const std::string session = probe::unique_name("tandem_probe");
+
+  probe::ReapedChild listener(probe::spawn_parley(
+      home.path(), {"poll", session, "listen", "--setup", "--pulse-interval", "10"}, {}));
+  platform::UniqueFd listener_output =
+      harness::expect(listener->take_stdout(), "stream child stdout missing");
+
+  const auto stream = probe::SharedOutputBuffer::create();
+  harness::JoinHandle collector = probe::start_collector(stream, std::move(listener_output));
+
+  platform::sleep_for(kSettleDelay);
+  const std::string session_id =
+      probe::read_session_id(home.path() / ".kiv" / "parleyroom" / session / "info.json");
+
+  const std::string marker = "RACE_TOKEN_" + probe::unique_name("body");
+  send_message(home.path(), session, marker);
+
+  platform::sleep_for(kHandOffPause);
+  const probe::HookCheckResult hook = probe::run_hook_check(home.path(), session_id);
+  harness::assert_equal(hook.exit_code, 0, "hook-check must always exit 0");
+
+  watch_for_marker(*stream, hook.output, marker);
+
+  request_stop(home.path(), session);
+  wait_for_exit(listener.get());
+  (void)listener->kill();
+  (void)listener->wait();
+  (void)collector.join();
+
+  const std::string stream_output = stream->copy_out();
+  const std::size_t stream_count = probe::count_occurrences(stream_output, marker);
+  const std::size_t hook_count = probe::count_occurrences(hook.output, marker);
+  harness::assert_equal(stream_count + hook_count, kExpectedTotal,
+                        "exactly-once invariant violated: stream_count=" + std::to_string(stream_count) +
+                            " hook_count=" + std::to_string(hook_count) +
+                            " (expected total=1)\nstream stdout: " + stream_output +
+                            "\nhook stdout: " + hook.output);
 }
 
 harness::Outcome run_test_entry() {
@@ -18,7 +136,7 @@ harness::Outcome run_test_entry() {
 }
 
 // Where the test function's name stands in this file, for the harness's listing.
-constexpr std::size_t kNameLine = 12;
+constexpr std::size_t kNameLine = 92;
 constexpr std::size_t kNameColumn = 6;
 
 constexpr harness::TestRecord kRecord{

@@ -17,6 +17,7 @@ struct ChildResult {
 // Collects a child's result: closes its stdin, reads stdout and stderr
 // together to their ends, then waits without a time limit. A failed read fails
 // the test at once; only a failed wait comes back, for the caller to report.
-platform::Expected<ChildResult> collect_result(platform::Child child);
+// The caller keeps the handle, so that a failure can still end the process.
+platform::Expected<ChildResult> collect_result(platform::Child& child);
 
 }  // namespace probe
