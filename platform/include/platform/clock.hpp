@@ -11,6 +11,10 @@ __extension__ typedef unsigned __int128 uint128;
 // the clock stands before the epoch.
 uint128 unix_time_nanos() noexcept;
 
+// The count for one clock reading as timespec gives it (nanos in
+// [0, 1e9)); 0 for any reading before the epoch.
+uint128 nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept;
+
 // This process's id.
 std::uint32_t process_id() noexcept;
 

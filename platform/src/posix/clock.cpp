@@ -1,1 +1,28 @@
-// Filled in by its own change.
+#include "platform/clock.hpp"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace platform {
+
+uint128 nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept {
+  if (seconds < 0 || nanos < 0) return 0;
+  return static_cast<uint128>(seconds) * 1'000'000'000u + static_cast<uint128>(nanos);
+}
+
+uint128 unix_time_nanos() noexcept {
+  timespec now{};
+  // CLOCK_REALTIME cannot fail with a valid clock id and a valid pointer.
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return nanos_since_epoch(now.tv_sec, now.tv_nsec);
+}
+
+std::uint32_t process_id() noexcept { return static_cast<std::uint32_t>(::getpid()); }
+
+void sleep_for(std::chrono::milliseconds duration) noexcept {
+  std::this_thread::sleep_for(duration);
+}
+
+}  // namespace platform
