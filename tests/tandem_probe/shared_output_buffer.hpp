@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+
+#include "harness/marked_mutex.hpp"
 
 namespace probe {
 
@@ -19,6 +22,25 @@ class SharedOutputBuffer {
   // Test thread: the whole text. A taking that finds the failed mark fails
   // the test.
   std::string copy_out();
+
+ private:
+  friend struct SharedOutputBufferTestAccess;  // provokes a failure under the lock
+
+  SharedOutputBuffer() = default;
+
+  // Runs `step` on the text under one taking of the lock, unless the taking
+  // finds the mark. A failure raised by `step` marks the lock.
+  template <class F>
+  decltype(auto) with_text(F&& step) {
+    auto guard = lock_.lock();
+    fail_if_marked(guard);
+    return std::forward<F>(step)(text_);
+  }
+
+  static void fail_if_marked(const harness::MarkedMutex::Guard& guard);
+
+  harness::MarkedMutex lock_;
+  std::string text_;
 };
 
 }  // namespace probe

@@ -22,6 +22,8 @@ class LineReader {
   Expected<std::optional<std::string>> next_line();
 
  private:
+  static Expected<std::optional<std::string>> checked(std::string line);
+
   UniqueFd fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // first unused byte in buffer_

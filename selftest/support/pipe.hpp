@@ -1,0 +1,41 @@
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/fd.hpp"
+
+namespace selftest {
+
+struct Pipe {
+  platform::UniqueFd read_end;
+  platform::UniqueFd write_end;
+};
+
+// A pipe whose ends close on exec; aborts the test program when none can be made.
+inline Pipe make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
+  return Pipe{platform::UniqueFd(ends[0]), platform::UniqueFd(ends[1])};
+}
+
+// Given the write end: waits until the reader has taken every byte written so
+// far, so that the next write reaches it in a read of its own; returns at
+// once when the read end is closed.
+inline void wait_until_drained(const platform::UniqueFd& write_end) {
+  for (;;) {
+    pollfd state{write_end.get(), POLLOUT, 0};
+    if (::poll(&state, 1, 0) < 0 || (state.revents & POLLERR) != 0) return;
+    int pending = 0;
+    if (::ioctl(write_end.get(), FIONREAD, &pending) != 0 || pending == 0) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+}  // namespace selftest
