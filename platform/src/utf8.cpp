@@ -1,6 +1,8 @@
 #include "platform/utf8.hpp"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -46,10 +48,27 @@ Step next_sequence(std::string_view bytes) noexcept {
   return {taken, true};
 }
 
+// Length of the run of ASCII bytes at the start, eight at a time: most text
+// is ASCII, and this keeps validation far cheaper than reading the pipe.
+std::size_t ascii_prefix_length(std::string_view bytes) noexcept {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  std::size_t length = 0;
+  while (bytes.size() - length >= sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + length, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    length += sizeof word;
+  }
+  while (length < bytes.size() && static_cast<unsigned char>(bytes[length]) < 0x80) ++length;
+  return length;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) noexcept {
   while (!bytes.empty()) {
+    bytes.remove_prefix(ascii_prefix_length(bytes));
+    if (bytes.empty()) break;
     const Step step = next_sequence(bytes);
     if (!step.well_formed) return false;
     bytes.remove_prefix(step.length);
@@ -62,6 +81,10 @@ std::string replace_invalid_utf8(std::string_view bytes) {
   std::string text;
   text.reserve(bytes.size());
   while (!bytes.empty()) {
+    const std::size_t ascii = ascii_prefix_length(bytes);
+    text.append(bytes.substr(0, ascii));
+    bytes.remove_prefix(ascii);
+    if (bytes.empty()) break;
     const Step step = next_sequence(bytes);
     if (step.well_formed) {
       text.append(bytes.substr(0, step.length));

@@ -152,16 +152,26 @@ TEST(Utf8Replacement, AgreesWithReferenceOnRandomInput) {
                                                   0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
                                                   0xF7, 0xFE, 0xFF};
   std::mt19937 random(20240611);
-  std::uniform_int_distribution<int> length_of(0, 12);
+  std::uniform_int_distribution<int> pieces_of(0, 6);
+  std::uniform_int_distribution<int> run_length(0, 19);
   std::uniform_int_distribution<std::size_t> pick(0, interesting.size() - 1);
   std::uniform_int_distribution<int> any_byte(0, 255);
-  std::bernoulli_distribution take_interesting(0.8);
+  std::uniform_int_distribution<int> kind_of(0, 9);
   int ill_formed = 0;
   for (int round = 0; round < 20000; ++round) {
+    // Pieces: mostly single bytes from the mix, sometimes a run of ASCII long
+    // enough for word-at-a-time scanning, sometimes any byte at all.
     std::string input;
-    const int length = length_of(random);
-    for (int i = 0; i < length; ++i) {
-      input.push_back(static_cast<char>(take_interesting(random) ? interesting[pick(random)] : any_byte(random)));
+    const int pieces = pieces_of(random);
+    for (int piece = 0; piece < pieces; ++piece) {
+      const int kind = kind_of(random);
+      if (kind == 0) {
+        input.append(static_cast<std::size_t>(run_length(random)), static_cast<char>('a' + piece));
+      } else if (kind == 1) {
+        input.push_back(static_cast<char>(any_byte(random)));
+      } else {
+        input.push_back(static_cast<char>(interesting[pick(random)]));
+      }
     }
     const std::string expected = reference.replace(input);
     ASSERT_EQ(hex(platform::replace_invalid_utf8(input)), hex(expected)) << "input: " << hex(input);

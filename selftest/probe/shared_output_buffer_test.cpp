@@ -19,7 +19,7 @@ namespace probe {
 // inside an append or a copy would.
 struct SharedOutputBufferTestAccess {
   static void fail_under_lock(SharedOutputBuffer& buffer) {
-    buffer.with_text([](std::string&) { harness::fail_with_message("failed while holding the lock"); });
+    buffer.with_lock([] { harness::fail_with_message("failed while holding the lock"); });
   }
 };
 
@@ -40,6 +40,24 @@ TEST(SharedOutputBuffer, AppendsEachLineWithOneNewline) {
   buffer->append_line("");
   buffer->append_line("cr stays\r");
   EXPECT_EQ(buffer->copy_out(), "one\n\ncr stays\r\n");
+}
+
+TEST(SharedOutputBuffer, LongTextKeepsEveryLineInOrder) {
+  // Several megabytes, with lines of every size around the storage's own
+  // steps, one of them longer than any step.
+  auto buffer = SharedOutputBuffer::create();
+  std::string expected;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const std::string line = std::to_string(i) + std::string(i % 1500, static_cast<char>('a' + i % 26));
+    buffer->append_line(line);
+    expected += line + "\n";
+    if (i == 1000) {
+      const std::string huge(3 << 20, 'h');
+      buffer->append_line(huge);
+      expected += huge + "\n";
+    }
+  }
+  EXPECT_TRUE(buffer->copy_out() == expected);
 }
 
 TEST(SharedOutputBuffer, FailureOnTheCollectorSideFailsEveryLaterCopy) {

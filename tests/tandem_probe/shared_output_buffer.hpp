@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "harness/marked_mutex.hpp"
 
@@ -28,19 +29,22 @@ class SharedOutputBuffer {
 
   SharedOutputBuffer() = default;
 
-  // Runs `step` on the text under one taking of the lock, unless the taking
-  // finds the mark. A failure raised by `step` marks the lock.
+  // Runs `step` under one taking of the lock, unless the taking finds the
+  // mark. A failure raised by `step` marks the lock.
   template <class F>
-  decltype(auto) with_text(F&& step) {
+  decltype(auto) with_lock(F&& step) {
     auto guard = lock_.lock();
     fail_if_marked(guard);
-    return std::forward<F>(step)(text_);
+    return std::forward<F>(step)();
   }
 
   static void fail_if_marked(const harness::MarkedMutex::Guard& guard);
 
   harness::MarkedMutex lock_;
-  std::string text_;
+  // The text, in pieces: growing it never moves what was collected, so a long
+  // run neither copies its text over and over nor holds two copies at once.
+  std::vector<std::string> pieces_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace probe
