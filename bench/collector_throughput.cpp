@@ -2,9 +2,7 @@
 // buffer by stream_collector, beside a plain read loop of the same kind of pipe
 // into nothing, in the same run. Prints rates, their ratio and peak memory
 // against the collected text. Usage: collector_throughput [MiB, default 1024]
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -16,25 +14,12 @@
 #include "platform/fd.hpp"
 #include "platform/line_reader.hpp"
 #include "shared_output_buffer.hpp"
+#include "support/pipe.hpp"
 
 namespace {
 
 constexpr std::size_t kLineBytes = 80;
 constexpr std::size_t kLinesPerWrite = 819;  // just under 64 KiB per write
-
-struct Pipe {
-  platform::UniqueFd read_end;
-  platform::UniqueFd write_end;
-};
-
-Pipe make_pipe() {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    std::perror("pipe2");
-    std::exit(1);
-  }
-  return Pipe{platform::UniqueFd(ends[0]), platform::UniqueFd(ends[1])};
-}
 
 std::string line_block() {
   std::string line(kLineBytes - 1, 'x');
@@ -65,7 +50,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 double plain_read_loop(std::size_t lines) {
-  auto pipe = make_pipe();
+  auto pipe = selftest::make_pipe();
   const auto start = Clock::now();
   auto writer = start_writer(std::move(pipe.write_end), lines);
   std::string buffer(platform::LineReader::kBufferSize, '\0');
@@ -78,7 +63,7 @@ double plain_read_loop(std::size_t lines) {
 }
 
 double collector_loop(const std::shared_ptr<probe::SharedOutputBuffer>& buffer, std::size_t lines) {
-  auto pipe = make_pipe();
+  auto pipe = selftest::make_pipe();
   const auto start = Clock::now();
   auto writer = start_writer(std::move(pipe.write_end), lines);
   auto collector = probe::start_collector(buffer, std::move(pipe.read_end));
