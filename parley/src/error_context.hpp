@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "platform/error.hpp"
+
+namespace parley {
+
+// The error with what was being done in front: "reading x: No such file ... (os error 2)".
+inline platform::Error in_context(const std::string& doing, const platform::Error& error) {
+  return platform::Error::custom(error.kind(), doing + ": " + error.description());
+}
+
+inline platform::Error errno_in_context(const std::string& doing, int code) {
+  return in_context(doing, platform::Error::from_errno(code));
+}
+
+}  // namespace parley

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "command_line.hpp"
+#include "platform/expected.hpp"
+
+namespace parley {
+
+// Queues standard input, less one trailing "\n", for an existing session.
+platform::Expected<void> run_send(const SendRequest& request);
+
+}  // namespace parley

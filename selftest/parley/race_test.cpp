@@ -1,0 +1,82 @@
+// Exactly once under load: a fast listener and several hook checks racing
+// for the same messages while two senders queue a few hundred of them.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tool_home.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using parley_test::ToolHome;
+
+constexpr int senders = 2;
+constexpr int messages_per_sender = 150;
+constexpr int hook_checkers = 4;
+
+std::string body_of(int sender, int index) {
+  return "message-" + std::to_string(sender) + "-" + std::to_string(index);
+}
+
+// Counts each line of `output` into `seen`.
+void count_lines(const std::string& output, std::map<std::string, int>& seen) {
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) ++seen[line];
+}
+
+TEST(ParleyRace, EveryBodyComesOutExactlyOnceAcrossListenerAndHookChecks) {
+  ToolHome home;
+  auto listener = home.start_listener("race", 1ms);
+  const std::string payload = parley_test::payload_for(home.session_id("race"));
+
+  std::atomic<bool> sending_done{false};
+  std::vector<std::string> hook_outputs(hook_checkers);
+  std::vector<std::jthread> checkers;
+  for (int i = 0; i < hook_checkers; ++i) {
+    checkers.emplace_back([&, i] {
+      // One more round after the senders finish picks up any stragglers.
+      for (bool last = false; !last;) {
+        last = sending_done.load();
+        hook_outputs[i] += home.hook_check(payload);
+      }
+    });
+  }
+  {
+    std::vector<std::jthread> sending;
+    for (int s = 0; s < senders; ++s) {
+      sending.emplace_back([&, s] {
+        for (int i = 0; i < messages_per_sender; ++i) home.send("race", body_of(s, i));
+      });
+    }
+  }
+  sending_done = true;
+  checkers.clear();  // joins
+  ASSERT_TRUE(parley_test::eventually([&] { return home.pending_count("race") == 0; }, 10s));
+  const auto ended = home.stop(listener);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.err, "");
+
+  std::map<std::string, int> seen;
+  count_lines(ended.out, seen);
+  std::size_t hook_delivered = 0;
+  for (const auto& output : hook_outputs) {
+    const auto before = seen.size();
+    count_lines(output, seen);
+    hook_delivered += seen.size() - before;
+  }
+  for (int s = 0; s < senders; ++s) {
+    for (int i = 0; i < messages_per_sender; ++i) EXPECT_EQ(seen[body_of(s, i)], 1) << body_of(s, i);
+  }
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(senders * messages_per_sender)) << "unexpected lines";
+  std::cout << "delivered by hook checks: " << hook_delivered << " of " << senders * messages_per_sender << "\n";
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+#include "tool_home.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <thread>
+
+#include "platform/fd.hpp"
+
+namespace parley_test {
+
+namespace {
+
+const std::filesystem::path tool_path = PARLEY_TOOL_PATH;
+
+template <class T>
+T must(platform::Expected<T> result, const std::string& doing) {
+  if (!result) throw std::runtime_error(doing + ": " + result.error().description());
+  return std::move(result).value();
+}
+
+void must(platform::Expected<void> result, const std::string& doing) {
+  if (!result) throw std::runtime_error(doing + ": " + result.error().description());
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) throw std::runtime_error("opening " + path.string() + " failed");
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+ToolHome::ToolHome() : temp_(must(platform::TempDir::create(), "creating a temporary folder")) {
+  std::filesystem::create_directories(home());
+}
+
+platform::Command ToolHome::command(const std::vector<std::string>& args, const Env& env) const {
+  platform::Command command(tool_path);
+  for (const auto& arg : args) command.arg(arg);
+  command.env("HOME", home().string()).env("KIV_HOME", state().string());
+  for (const auto& [name, value] : env) command.env(name, value);
+  return command;
+}
+
+RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view input, const Env& env) const {
+  auto child = must(command(args, env).stdin_mode(platform::StreamMode::Piped).spawn_for_output(), "spawning parley");
+  if (!input.empty()) {
+    auto in = child.take_stdin();
+    if (!in) throw std::runtime_error("parley's stdin is not piped");
+    must(platform::write_all(*in, input), "writing parley's stdin");
+  }
+  auto output = must(child.collect_outputs(), "reading parley's output");
+  const auto status = must(child.wait(), "waiting for parley");
+  return RunResult{platform::exit_code(status), std::move(output.stdout_bytes), std::move(output.stderr_bytes)};
+}
+
+Listener ToolHome::start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env) const {
+  auto child = must(command({"poll", session, "listen", "--setup", "--pulse-interval", std::to_string(pulse.count())}, env)
+                        .stdin_mode(platform::StreamMode::Empty)
+                        .stdout_mode(platform::StreamMode::Piped)
+                        .stderr_mode(platform::StreamMode::Piped)
+                        .spawn(),
+                    "spawning the listener");
+  return Listener(session, std::move(child));
+}
+
+std::string ToolHome::session_id(std::string_view session, std::chrono::milliseconds limit) const {
+  const auto info = session_dir(session) / "info.json";
+  if (!eventually([&] { return std::filesystem::exists(info); }, limit)) {
+    throw std::runtime_error(info.string() + " did not appear");
+  }
+  return nlohmann::json::parse(read_file(info)).at("session_id").get<std::string>();
+}
+
+void ToolHome::send(const std::string& session, std::string_view body) const {
+  const RunResult sent = run({"send", session, "tester"}, std::string(body) + "\n");
+  if (sent.exit_code != 0) {
+    throw std::runtime_error("send exited " + std::to_string(sent.exit_code) + ": " + sent.err);
+  }
+}
+
+std::string ToolHome::hook_check(const std::string& payload, const Env& env) const {
+  const RunResult checked = run({"hook-check"}, payload, env);
+  EXPECT_EQ(checked.exit_code, 0);
+  EXPECT_EQ(checked.err, "");
+  return checked.out;
+}
+
+RunResult ToolHome::stop(Listener& listener) const {
+  const RunResult stopped = run({"stop", listener.session});
+  EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+  auto output = must(listener.child.collect_outputs(), "reading the listener's output");
+  const auto status = must(listener.child.wait(), "waiting for the listener");
+  return RunResult{platform::exit_code(status), std::move(output.stdout_bytes), std::move(output.stderr_bytes)};
+}
+
+std::size_t ToolHome::pending_count(std::string_view session) const {
+  std::error_code error;
+  std::size_t count = 0;
+  for (std::filesystem::directory_iterator it(session_dir(session) / "pending", error), end; !error && it != end;
+       it.increment(error)) {
+    ++count;
+  }
+  return count;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+std::string payload_for(std::string_view session_id) {
+  return "{\"session_id\":\"" + std::string(session_id) + "\"}";
+}
+
+}  // namespace parley_test

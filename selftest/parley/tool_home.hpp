@@ -1,0 +1,84 @@
+#pragma once
+
+// A throw-away home for driving the stand-in parley in tests: HOME and
+// KIV_HOME point into a fresh temporary folder, and every run gets them.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/process.hpp"
+#include "platform/temp_dir.hpp"
+
+namespace parley_test {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+struct RunResult {
+  int exit_code = -1;
+  std::string out;
+  std::string err;
+};
+
+// A listener started by a test; killed (not waited for) if the test leaves
+// early, so a failed test leaves no process behind once it exits.
+struct Listener {
+  std::string session;
+  platform::Child child;
+
+  Listener(std::string session, platform::Child child) : session(std::move(session)), child(std::move(child)) {}
+  Listener(Listener&&) = default;
+  ~Listener() { (void)child.kill(); }
+};
+
+class ToolHome {
+ public:
+  ToolHome();
+
+  const std::filesystem::path& root() const noexcept { return temp_.path(); }
+  std::filesystem::path home() const { return root() / "home"; }
+  std::filesystem::path state() const { return home() / ".kiv"; }
+  std::filesystem::path room() const { return state() / "parleyroom"; }
+  std::filesystem::path session_dir(std::string_view session) const { return room() / std::string(session); }
+
+  // parley with these arguments and this home's HOME and KIV_HOME, then `env`.
+  platform::Command command(const std::vector<std::string>& args, const Env& env = {}) const;
+
+  // Runs parley to its end with `input` on its standard input.
+  RunResult run(const std::vector<std::string>& args, std::string_view input = {}, const Env& env = {}) const;
+
+  // "poll <session> listen --setup --pulse-interval <pulse>", output piped.
+  Listener start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env = {}) const;
+
+  // Waits up to `limit` for the session's info.json and returns its "session_id".
+  std::string session_id(std::string_view session,
+                         std::chrono::milliseconds limit = std::chrono::seconds(2)) const;
+
+  // "send <session> tester" with the body and a "\n"; throws unless it exits 0.
+  void send(const std::string& session, std::string_view body) const;
+
+  // The hook check's standard output; fails the test unless it exits 0.
+  std::string hook_check(const std::string& payload, const Env& env = {}) const;
+
+  // Runs "stop", then reads the listener's output to its end and waits for it.
+  RunResult stop(Listener& listener) const;
+
+  // The files left in the session's pending/ folder.
+  std::size_t pending_count(std::string_view session) const;
+
+ private:
+  platform::TempDir temp_;
+};
+
+// Polls `done` every few milliseconds until it holds or `limit` passes.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit);
+
+// The payload a hook host hands to the hook check.
+std::string payload_for(std::string_view session_id);
+
+}  // namespace parley_test
