@@ -1,1 +1,15 @@
-// Filled in by its own change.
+#include "child_result.hpp"
+
+#include "harness/failure.hpp"
+
+namespace probe {
+
+platform::Expected<ChildResult> collect_result(platform::Child child) {
+  platform::CollectedOutput outputs = harness::unwrap(child.collect_outputs());
+  auto status = child.wait();
+  if (!status) return platform::unexpected(std::move(status).error());
+  return ChildResult{platform::exit_code(*status), std::move(outputs.stdout_bytes),
+                     std::move(outputs.stderr_bytes)};
+}
+
+}  // namespace probe

@@ -1,1 +1,40 @@
-// Filled in by its own change.
+#include "hook_check.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "child_result.hpp"
+#include "harness/failure.hpp"
+#include "launcher.hpp"
+#include "platform/utf8.hpp"
+
+namespace probe {
+
+std::string hook_payload(std::string_view session_id) {
+  // The id comes from a file another program wrote: written as a JSON string
+  // it cannot change the payload's structure. Bytes that are not UTF-8 become
+  // U+FFFD here instead of throwing; PARLEY_SESSION_ID still gets them as they are.
+  nlohmann::json payload = nlohmann::json::object();
+  payload["session_id"] = std::string(session_id);
+  return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_view session_id) {
+  const std::string payload = hook_payload(session_id);
+
+  platform::Command command = parley_command(home);
+  command.arg("hook-check");
+  command.env("PARLEY_SESSION_ID", std::string(session_id));
+  command.stdin_mode(platform::StreamMode::Piped);
+  command.stdout_mode(platform::StreamMode::Piped);
+  command.stderr_mode(platform::StreamMode::Piped);
+
+  platform::Child child = harness::expect(command.spawn(), "spawn hook-check failed");
+  const platform::UniqueFd* input = child.stdin_pipe();
+  if (input == nullptr) harness::fail_absent();
+  harness::unwrap(platform::write_all(*input, payload));
+
+  ChildResult result = harness::expect(collect_result(std::move(child)), "wait hook-check failed");
+  return HookCheckResult{platform::replace_invalid_utf8(result.stdout_bytes), result.exit_code};
+}
+
+}  // namespace probe

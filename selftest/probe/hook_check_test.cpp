@@ -1,0 +1,106 @@
+#include "hook_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "probe/parley_path_override.hpp"
+#include "support/raised.hpp"
+#include "support/scoped_environ.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(HookPayload, IsCompactJsonWithTheIdAsAString) {
+  struct Case {
+    const char* what;
+    std::string id;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"ordinary id: the bytes of the plain splice", "3f2a-91c0_x", R"({"session_id":"3f2a-91c0_x"})"},
+      {"empty id: 17 bytes", "", R"({"session_id":""})"},
+      {"UTF-8 passes unchanged", "s\xC3\xA9\xE2\x82\xAC", "{\"session_id\":\"s\xC3\xA9\xE2\x82\xAC\"}"},
+      {"a quote and a backslash cannot break out", R"(a"b\c)", R"({"session_id":"a\"b\\c"})"},
+      {"control characters are escaped", "a\nb\x01", R"({"session_id":"a\nb\u0001"})"},
+      {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b", "{\"session_id\":\"a\xEF\xBF\xBD" "b\"}"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(probe::hook_payload(c.id), c.payload) << c.what;
+  EXPECT_EQ(probe::hook_payload("").size(), 17u);
+}
+
+struct Outcome {
+  selftest::Raised raised;
+  probe::HookCheckResult result{};
+};
+
+// The child tool stands in for parley; CHILD_TOOL_HOOK picks its behaviour.
+Outcome hook_check(std::string_view id, std::string behaviour = "") {
+  Outcome outcome;
+  selftest::ScopedEnviron environment({"CHILD_TOOL_HOOK=" + behaviour});
+  outcome.raised = selftest::run_capturing([&] { outcome.result = probe::run_hook_check("/tmp/h", id); });
+  return outcome;
+}
+
+TEST(HookCheck, PayloadOnStdinAndTheIdUnchangedInTheEnvironment) {
+  struct Case {
+    const char* what;
+    std::string id;
+    std::string payload;
+  };
+  const Case cases[] = {
+      {"ordinary id", "3f2a-91c0", R"({"session_id":"3f2a-91c0"})"},
+      {"empty id", "", R"({"session_id":""})"},
+      {"quote and backslash", R"(a"b\c)", R"({"session_id":"a\"b\\c"})"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = hook_check(c.id);
+    ASSERT_FALSE(outcome.raised.failed) << c.what << ": " << outcome.raised.message;
+    EXPECT_EQ(outcome.result.output, "stdin=" + c.payload + "\nPARLEY_SESSION_ID=" + c.id + "\n") << c.what;
+    EXPECT_EQ(outcome.result.exit_code, 0) << c.what;
+  }
+}
+
+TEST(HookCheck, ANonZeroExitCodeIsReturnedNotRaised) {
+  const auto outcome = hook_check("s", "exit-3");
+  ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
+  EXPECT_EQ(outcome.result.exit_code, 3);
+  EXPECT_EQ(outcome.result.output, "stdin={\"session_id\":\"s\"}\nPARLEY_SESSION_ID=s\n");
+}
+
+TEST(HookCheck, FloodedStderrIsReadAndDropped) {
+  const auto outcome = hook_check("s", "flood-stderr");
+  ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
+  EXPECT_EQ(outcome.result.output, "stdin={\"session_id\":\"s\"}\nPARLEY_SESSION_ID=s\n");
+  EXPECT_EQ(outcome.result.exit_code, 0);
+}
+
+TEST(HookCheck, OutputIsTextWithInvalidUtf8Replaced) {
+  const auto outcome = hook_check("s", "invalid-utf8");
+  ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
+  EXPECT_EQ(outcome.result.output, "a\xEF\xBF\xBD" "b");
+}
+
+TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string id;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"NUL in the id", CHILD_TOOL_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte"},
+      {"no executable", "/nonexistent/parley", "s",
+       "spawn hook-check failed: No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    selftest::ScopedParleyPath path(c.path);
+    const auto outcome = hook_check(c.id);
+    EXPECT_TRUE(outcome.raised.failed) << c.what;
+    EXPECT_EQ(outcome.raised.message, c.message) << c.what;
+  }
+}
+
+}  // namespace
