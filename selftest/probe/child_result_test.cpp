@@ -27,7 +27,7 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   for (auto& c : cases) {
     auto child = c.command.spawn_for_output();
     ASSERT_TRUE(child);
-    auto result = probe::collect_result(std::move(*child));
+    auto result = probe::collect_result(*child);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->exit_code, c.exit_code);
     EXPECT_EQ(result->stdout_bytes, c.out);
@@ -42,7 +42,7 @@ TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   ASSERT_EQ(::waitpid(child->pid(), &raw, 0), child->pid());  // reaped behind the handle's back
 
   platform::Expected<probe::ChildResult> result = platform::unexpected(platform::Error::custom(platform::ErrorKind::Other, ""));
-  const auto raised = selftest::run_capturing([&] { result = probe::collect_result(std::move(*child)); });
+  const auto raised = selftest::run_capturing([&] { result = probe::collect_result(*child); });
   EXPECT_FALSE(raised.failed);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().os_code(), ECHILD);

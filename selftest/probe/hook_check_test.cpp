@@ -7,7 +7,7 @@
 
 #include "probe/parley_path_override.hpp"
 #include "support/raised.hpp"
-#include "support/scoped_environ.hpp"
+#include "support/scoped_env.hpp"
 
 namespace {
 
@@ -39,7 +39,7 @@ struct Outcome {
 // The child tool stands in for parley; CHILD_TOOL_HOOK picks its behaviour.
 Outcome hook_check(std::string_view id, std::string behaviour = "") {
   Outcome outcome;
-  selftest::ScopedEnviron environment({"CHILD_TOOL_HOOK=" + behaviour});
+  selftest::ScopedEnv environment("CHILD_TOOL_HOOK", behaviour);
   outcome.raised = selftest::run_capturing([&] { outcome.result = probe::run_hook_check("/tmp/h", id); });
   return outcome;
 }

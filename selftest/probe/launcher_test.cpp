@@ -22,7 +22,7 @@ std::string child_report(const std::filesystem::path& home, const std::vector<st
     selftest::ScopedEnviron scoped(std::move(environment));
     child.emplace(probe::spawn_parley(home, args, extra));
   }
-  auto result = probe::collect_result(std::move(*child));
+  auto result = probe::collect_result(*child);
   EXPECT_TRUE(result);
   return result ? result->stdout_bytes : "";
 }
@@ -60,7 +60,7 @@ TEST(Launcher, TheTestsEnvironmentOnTopOfTheInheritedOne) {
 TEST(Launcher, ArgumentsArriveUnchangedAndOnlyTheOutputsArePiped) {
   auto child = probe::spawn_parley("/tmp/h", {"args", "poll", "two words", "--pulse-interval", "10"}, {});
   EXPECT_EQ(child.stdin_pipe(), nullptr);
-  auto result = probe::collect_result(std::move(child));
+  auto result = probe::collect_result(child);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->stdout_bytes, "poll\ntwo words\n--pulse-interval\n10\n");
   EXPECT_EQ(result->exit_code, 0);

@@ -4,7 +4,7 @@
 
 namespace probe {
 
-platform::Expected<ChildResult> collect_result(platform::Child child) {
+platform::Expected<ChildResult> collect_result(platform::Child& child) {
   platform::CollectedOutput outputs = harness::unwrap(child.collect_outputs());
   auto status = child.wait();
   if (!status) return platform::unexpected(std::move(status).error());

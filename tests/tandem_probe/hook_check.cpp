@@ -5,6 +5,7 @@
 #include "child_result.hpp"
 #include "harness/failure.hpp"
 #include "launcher.hpp"
+#include "reaped_child.hpp"
 #include "platform/utf8.hpp"
 
 namespace probe {
@@ -28,12 +29,14 @@ HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_vi
   command.stdout_mode(platform::StreamMode::Piped);
   command.stderr_mode(platform::StreamMode::Piped);
 
-  platform::Child child = harness::expect(command.spawn(), "spawn hook-check failed");
-  const platform::UniqueFd* input = child.stdin_pipe();
+  // Like every parley process the test holds, it is killed and reaped if a
+  // later step fails.
+  ReapedChild child(harness::expect(command.spawn(), "spawn hook-check failed"));
+  const platform::UniqueFd* input = child->stdin_pipe();
   if (input == nullptr) harness::fail_absent();
   harness::unwrap(platform::write_all(*input, payload));
 
-  ChildResult result = harness::expect(collect_result(std::move(child)), "wait hook-check failed");
+  ChildResult result = harness::expect(collect_result(child.get()), "wait hook-check failed");
   return HookCheckResult{platform::replace_invalid_utf8(result.stdout_bytes), result.exit_code};
 }
 
