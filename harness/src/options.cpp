@@ -12,9 +12,18 @@ platform::Unexpected bad(std::string message) {
       platform::Error::custom(platform::ErrorKind::InvalidInput, std::move(message)));
 }
 
-// The options that take a value; every other option is a flag.
+// The options that take a value.
 bool takes_value(std::string_view name) {
   return name == "--skip" || name == "--test-threads" || name == "--format" || name == "--color";
+}
+
+bool is_flag(std::string_view name) {
+  for (const std::string_view flag : {"--exact", "--list", "--ignored", "--include-ignored", "--nocapture",
+                                      "--no-capture", "--show-output", "-q", "--quiet", "--report-time",
+                                      "--ensure-time", "--fail-fast", "-h", "--help"}) {
+    if (name == flag) return true;
+  }
+  return false;
 }
 
 platform::Expected<std::size_t> thread_count(std::string_view text) {
@@ -77,6 +86,7 @@ platform::Expected<Options> parse_options(std::span<const std::string_view> argu
       value = argument.substr(equals + 1);
     }
 
+    if (!takes_value(name) && !is_flag(name)) return bad("unknown option " + std::string(name));
     if (takes_value(name)) {
       if (!value) {
         if (i + 1 == arguments.size()) return bad("option " + std::string(name) + " needs a value");
@@ -127,8 +137,6 @@ platform::Expected<Options> parse_options(std::span<const std::string_view> argu
       options.fail_fast = true;
     } else if (name == "-h" || name == "--help") {
       options.help = true;
-    } else {
-      return bad("unknown option " + std::string(name));
     }
   }
   return options;

@@ -37,7 +37,7 @@ std::string display_name(const TestRecord& record) {
 void OutputSections::add(const TestFinished& result, bool show_output) {
   std::string output = platform::replace_invalid_utf8(result.output);
   if (!result.note.empty() && result.status == TestStatus::Failed) {
-    output.append("note: " + result.note + "\n");
+    output.append("note: " + result.note);
   }
   if (result.status == TestStatus::Failed) {
     failures_.push_back({std::string(result.record->name), std::move(output)});
