@@ -1,7 +1,7 @@
 #include "options.hpp"
 
 #include <charconv>
-#include <set>
+#include <map>
 
 namespace harness {
 
@@ -65,7 +65,7 @@ std::string_view canonical(std::string_view name) {
 
 platform::Expected<Options> parse_options(std::span<const std::string_view> arguments) {
   Options options;
-  std::set<std::string_view> seen;
+  std::map<std::string_view, std::string_view> seen;  // canonical name -> spelling given
   bool options_ended = false;
 
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -96,8 +96,10 @@ platform::Expected<Options> parse_options(std::span<const std::string_view> argu
       return bad("option " + std::string(name) + " takes no value");
     }
 
-    if (name != "--skip" && !seen.insert(canonical(name)).second) {
-      return bad("option " + std::string(name) + " given more than once");
+    if (name != "--skip") {
+      const auto [earlier, first] = seen.emplace(canonical(name), name);
+      if (!first && earlier->second == name) return bad("option " + std::string(name) + " given more than once");
+      if (!first) return bad("option " + std::string(name) + " repeats " + std::string(earlier->second));
     }
 
     if (name == "--skip") {

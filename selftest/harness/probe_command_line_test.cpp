@@ -60,7 +60,7 @@ TEST(ProbeCommandLine, StatusAndOutputOfEachCommandLine) {
       {{"--format", "xml"}, 101, "", true, "--format"},
       {{"--color=sometimes"}, 101, "", true, "--color"},
       {{"--ignored", "--include-ignored"}, 101, "", true, "mutually exclusive"},
-      {{"--nocapture", "--no-capture", "--list"}, 101, "", true, "more than once"},
+      {{"--nocapture", "--no-capture", "--list"}, 101, "", true, "error: option --no-capture repeats --nocapture\n"},
   };
   for (const auto& c : cases) {
     std::string command;
