@@ -10,23 +10,13 @@
 #include <stdexcept>
 
 #include "platform/fd.hpp"
+#include "support/pipe.hpp"
 
 extern char** environ;
 
 namespace selftest {
 
 namespace {
-
-struct Pipe {
-  platform::UniqueFd read;
-  platform::UniqueFd write;
-};
-
-Pipe make_pipe() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  return {platform::UniqueFd(fds[0]), platform::UniqueFd(fds[1])};
-}
 
 // Reads both pipes at once, so neither fills up while we wait on the other.
 void drain(platform::UniqueFd& out_fd, std::string& out, platform::UniqueFd& err_fd, std::string& err) {
@@ -54,8 +44,8 @@ void drain(platform::UniqueFd& out_fd, std::string& out, platform::UniqueFd& err
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::optional<std::string>& stdout_path) {
-  Pipe out = make_pipe();
-  Pipe err = make_pipe();
+  selftest::Pipe out = make_pipe();
+  selftest::Pipe err = make_pipe();
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -63,9 +53,9 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   if (stdout_path) {
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_path->c_str(), O_WRONLY, 0);
   } else {
-    posix_spawn_file_actions_adddup2(&actions, out.write.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out.write_end.get(), STDOUT_FILENO);
   }
-  posix_spawn_file_actions_adddup2(&actions, err.write.get(), STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.write_end.get(), STDERR_FILENO);
 
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -77,10 +67,10 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) throw std::runtime_error("cannot start " + program);
 
-  out.write.reset();
-  err.write.reset();
+  out.write_end.reset();
+  err.write_end.reset();
   ProgramRun run;
-  drain(out.read, run.out, err.read, run.err);
+  drain(out.read_end, run.out, err.read_end, run.err);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
