@@ -90,6 +90,10 @@ int main(int argc, char** argv) {
   std::printf("probe runs: %d (%d failed)\n", rounds, failures);
   std::printf("wall time, median: %.1f ms; floor of the fixed pauses: %.0f ms; ratio %.3f (goal <= 1.15)\n",
               wall_median, kFloorMs, wall_median / kFloorMs);
-  std::printf("probe's own CPU time, median: %.1f ms (goal < 20 ms)\n", median(cpu));
+  // The kernel counts CPU time in clock ticks; the mean over the rounds sees below one.
+  double cpu_total = 0;
+  for (double value : cpu) cpu_total += value;
+  std::printf("probe's own CPU time, mean: %.1f ms, in ticks of %.0f ms (goal < 20 ms)\n",
+              cpu_total / static_cast<double>(rounds), 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK)));
   return 0;
 }
