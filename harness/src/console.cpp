@@ -1,5 +1,6 @@
 #include "console.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,7 +9,7 @@ namespace harness {
 
 platform::Expected<Console> Console::standard_output() {
   // A descriptor of our own, so the report never closes the process's stdout.
-  const int fd = ::dup(STDOUT_FILENO);
+  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
   if (fd < 0) return platform::unexpected(platform::Error::from_errno(errno));
   return Console(platform::UniqueFd(fd));
 }

@@ -49,6 +49,10 @@ std::string failure_report(std::string_view message, std::source_location where)
   return report;
 }
 
+std::string uncaught_exception_message(const std::exception& error) {
+  return std::string("uncaught exception: ") + error.what();
+}
+
 void fail_with_error(std::string_view message, const platform::Error& error,
                      std::source_location where) {
   raise(joined(message, error.description()), where);

@@ -164,6 +164,10 @@ class Runner {
         // Its report is in the capture already; keep the message for an
         // expected failure that names a text.
         state->failure_message = failure.message;
+      } catch (const std::exception& error) {
+        // The thread's boundary reports it; the message is kept for the result.
+        state->failure_message = uncaught_exception_message(error);
+        throw;
       }
     };
     auto thread = spawn_thread_with_capture(std::string(record.name), capture, std::move(body));

@@ -45,8 +45,7 @@ void run_thread_body(ThreadState& state, std::optional<std::string> name,
     // Its report was written when it was raised.
     state.outcome = ThreadOutcome::Failed;
   } catch (const std::exception& error) {
-    write_output(failure_report(std::string("uncaught exception: ") + error.what(),
-                                std::source_location::current()));
+    write_output(failure_report(uncaught_exception_message(error), std::source_location::current()));
     state.outcome = ThreadOutcome::Failed;
   } catch (...) {
     write_output(failure_report("uncaught exception of unknown type", std::source_location::current()));

@@ -234,6 +234,8 @@ TEST(SampleSuite, JunitParsesBack) {
       << run.out;
   EXPECT_TRUE(contains(run.out, "<system-out>&#10;thread &apos;fails_with_message&apos; (")) << run.out;
   EXPECT_TRUE(contains(run.out, "<skipped message=\"sample reason\"/>")) << run.out;
+  EXPECT_TRUE(contains(run.out, "<failure type=\"failure\" message=\"uncaught exception: sample exception\">"))
+      << run.out;
 }
 
 TEST(SampleSuite, OutputErrorWhileRunningEndsWith101) {

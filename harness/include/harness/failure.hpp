@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <optional>
 #include <source_location>
 #include <sstream>
@@ -34,6 +35,9 @@ struct Failure {
 [[noreturn]] void fail_unequal(std::string_view message, std::string_view actual,
                                std::string_view expected,
                                std::source_location where = std::source_location::current());
+
+// The message for an ordinary exception that reached a thread's boundary.
+std::string uncaught_exception_message(const std::exception& error);
 
 // The report one failure leaves: an empty line, the thread and the position,
 // the message, a line end. Exposed for the tests of its layout.
