@@ -424,4 +424,21 @@ TEST(ProcessRelease, MovedHandleOwnsTheChild) {
   EXPECT_TRUE(moved.take_stdout());
 }
 
+TEST(ProcessRelease, MovedFromHandleWaitsForNoOtherChild) {
+  // A sibling that must not be reaped through the emptied handle.
+  auto sibling = tool({"exit", "0"}).spawn();
+  ASSERT_TRUE(sibling);
+  auto child = tool({"exit", "0"}).spawn();
+  ASSERT_TRUE(child);
+  Child moved = std::move(*child);
+
+  EXPECT_FALSE(child->wait());
+  EXPECT_FALSE(child->try_wait());
+  EXPECT_FALSE(child->kill());
+  auto status = sibling->wait();
+  ASSERT_TRUE(status) << status.error().description();
+  EXPECT_EQ(status->code, 0);
+  EXPECT_TRUE(moved.wait());
+}
+
 }  // namespace

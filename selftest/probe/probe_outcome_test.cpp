@@ -28,15 +28,25 @@ struct Case {
   std::vector<std::string> runs;    // fragments of the scripted runs' log
   std::vector<std::string> absent_runs;  // commands that must not have run
   std::chrono::milliseconds at_least{0};  // the waits the run must have gone through
+  std::chrono::milliseconds at_most{std::chrono::hours(1)};  // ended before a wait ran out
 };
+
+// A hit ends the watch early: well before settle + hand-off + the whole watch.
+constexpr std::chrono::milliseconds kBeforeTheWatchEnds{500 + 50 + 1900};
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
 
 const std::string kVerdict = "exactly-once invariant violated: ";
 
 const Case kCases[] = {
-    {"listener_once", 0, {"test stream_and_hook_check_deliver_exactly_once ... ok"}, {"send", "stop"}, {}},
-    {"hook_once", 0, {"... ok"}, {"hook-check id=[scripted-id] payload=[{\"session_id\":\"scripted-id\"}]"}, {}},
+    {"listener_once", 0, {"test stream_and_hook_check_deliver_exactly_once ... ok"}, {"send", "stop"}, {}, {}, kBeforeTheWatchEnds},
+    {"hook_once",
+     0,
+     {"... ok"},
+     {"hook-check id=[scripted-id] payload=[{\"session_id\":\"scripted-id\"}]"},
+     {},
+     {},
+     kBeforeTheWatchEnds},
     {"both",
      101,
      {kVerdict + "stream_count=1 hook_count=1 (expected total=1)\nstream stdout: RACE_TOKEN_body_",
@@ -62,6 +72,7 @@ const Case kCases[] = {
     {"info_number", 101, {"session_id field missing\n"}, {}, {"send"}},
     {"info_null", 101, {"session_id field missing\n"}, {}, {"send"}},
     {"info_trailing", 101, {"info.json parse: [json.exception.parse_error.101] parse error at line 1, column 30"}, {}, {"send"}},
+    {"info_huge_number", 101, {"info.json parse: [json.exception.out_of_range.406] number overflow"}, {}, {"send"}},
     {"info_empty_id", 0, {"... ok"}, {"hook-check id=[] payload=[{\"session_id\":\"\"}]"}, {}},
     {"send_fails",
      101,
@@ -94,10 +105,10 @@ std::vector<int> listener_pids(const std::string& runs) {
 }
 
 struct ProbeRun {
-  int status;
+  int status = -1;
   std::string stdout_text;
   std::string stderr_text;
-  std::chrono::steady_clock::duration took;
+  std::chrono::steady_clock::duration took{};
 };
 
 // A folder for the probe's temporary homes and one for the scripted log.
@@ -127,11 +138,16 @@ class ProbeOutcome : public testing::TestWithParam<Case> {
                      .env("SCRIPTED_PARLEY_CASE", scripted_case)
                      .env("SCRIPTED_PARLEY_LOG", log().string())
                      .spawn_for_output();
-    EXPECT_TRUE(child) << child.error().description();
+    if (!child) {
+      ADD_FAILURE() << "cannot start the probe: " << child.error().description();
+      return {};
+    }
     auto output = child->collect_outputs();
-    EXPECT_TRUE(output) << output.error().description();
     auto status = child->wait();
-    EXPECT_TRUE(status) << status.error().description();
+    if (!output || !status) {
+      ADD_FAILURE() << "cannot collect the probe's result";
+      return {};
+    }
     return {platform::exit_code(*status), output->stdout_bytes, output->stderr_bytes,
             std::chrono::steady_clock::now() - started};
   }
@@ -164,6 +180,7 @@ TEST_P(ProbeOutcome, EndsAsTheCaseSays) {
   }
   EXPECT_EQ(listener_pids(runs).size(), 1u) << runs;
   EXPECT_GE(run.took, c.at_least);
+  EXPECT_LE(run.took, c.at_most);
   expect_nothing_left();
 }
 

@@ -54,6 +54,7 @@ std::string info_json() {
   if (is_case("info_null")) return "{\"session_id\":null}";
   if (is_case("info_trailing")) return "{\"session_id\":\"scripted-id\"} x";
   if (is_case("info_empty_id")) return "{\"session_id\":\"\"}";
+  if (is_case("info_huge_number")) return "{\"session_id\":\"scripted-id\",\"n\":1e999}";
   return " {\"other\":[1,2],\"session_id\":\"scripted-id\"}\n";
 }
 

@@ -13,7 +13,7 @@ namespace {
 platform::Expected<nlohmann::json> parse_json(const std::string& text) {
   try {
     return nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& error) {
+  } catch (const nlohmann::json::exception& error) {  // a syntax error, or a number out of range
     return platform::unexpected(platform::Error::custom(platform::ErrorKind::Json, error.what()));
   }
 }

@@ -231,6 +231,8 @@ Expected<CollectedOutput> Child::collect_outputs() {
 
 Expected<std::optional<ExitStatus>> Child::try_wait() {
   if (status_) return status_;
+  // waitpid(-1) would take any child: never with a handle that holds none.
+  if (pid_ <= 0) return unexpected(invalid_input("no process to wait for"));
   for (;;) {
     int raw = 0;
     const pid_t reaped = ::waitpid(pid_, &raw, WNOHANG);
@@ -245,6 +247,7 @@ Expected<std::optional<ExitStatus>> Child::try_wait() {
 
 Expected<ExitStatus> Child::wait() {
   if (status_) return *status_;
+  if (pid_ <= 0) return unexpected(invalid_input("no process to wait for"));
   for (;;) {
     int raw = 0;
     if (::waitpid(pid_, &raw, 0) > 0) {
