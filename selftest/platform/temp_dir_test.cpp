@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "support/scoped_env.hpp"
+#include "support/scratch_tmpdir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +24,7 @@ bool is_empty_folder(const fs::path& path) {
   return fs::is_directory(path) && fs::directory_iterator(path) == fs::directory_iterator();
 }
 
-// A private scratch folder made TMPDIR for the test, so that everything
-// created or left behind is visible in one place.
-class TempDirTest : public ::testing::Test {
- protected:
-  platform::TempDir scratch_ = platform::TempDir::create().value();
-  selftest::ScopedEnv tmpdir_{"TMPDIR", scratch_.path().string()};
-  const fs::path& scratch() const { return scratch_.path(); }
-};
+using TempDirTest = selftest::ScratchTmpdirTest;
 
 TEST_F(TempDirTest, CreatesAnEmptyPrivateFolderDirectlyInsideTheTempDirectory) {
   auto dir = platform::TempDir::create();

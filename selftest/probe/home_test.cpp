@@ -10,6 +10,7 @@
 #include "harness/failure.hpp"
 #include "support/raised.hpp"
 #include "support/scoped_env.hpp"
+#include "support/scratch_tmpdir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -66,13 +67,7 @@ TEST(SettingsJson, AQuoteOrControlCharacterStillGivesValidJson) {
   }
 }
 
-// A private TMPDIR, so that what make_home creates or leaves is in one place.
-class MakeHomeTest : public ::testing::Test {
- protected:
-  platform::TempDir scratch_ = platform::TempDir::create().value();
-  selftest::ScopedEnv tmpdir_{"TMPDIR", scratch_.path().string()};
-  const fs::path& scratch() const { return scratch_.path(); }
-};
+using MakeHomeTest = selftest::ScratchTmpdirTest;
 
 TEST_F(MakeHomeTest, WritesBothFilesByteForByteIntoAFreshFolder) {
   const auto home = probe::make_home();

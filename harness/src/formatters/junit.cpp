@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formatter.hpp"
+#include "report_text.hpp"
 #include "platform/utf8.hpp"
 
 namespace harness {
@@ -63,7 +64,7 @@ class JunitFormatter final : public Formatter {
       : console_(console), settings_(std::move(settings)) {}
 
   void list(std::span<const SelectedTest> tests) override {
-    for (const auto& test : tests) console_.write(std::string(test.record->name) + ": test\n");
+    write_listing(console_, tests);
   }
 
   void suite_started(std::size_t) override {}

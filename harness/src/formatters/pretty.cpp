@@ -13,7 +13,7 @@ class PrettyFormatter final : public Formatter {
       : console_(console), settings_(std::move(settings)) {}
 
   void list(std::span<const SelectedTest> tests) override {
-    for (const auto& test : tests) console_.write(std::string(test.record->name) + ": test\n");
+    write_listing(console_, tests);
     console_.write("\n" + counted(tests.size(), "test") + ", 0 benchmarks\n");
   }
 

@@ -25,6 +25,10 @@ std::string time_text(std::chrono::nanoseconds duration) {
   return text;
 }
 
+void write_listing(Console& console, std::span<const SelectedTest> tests) {
+  for (const auto& test : tests) console.write(std::string(test.record->name) + ": test\n");
+}
+
 std::string display_name(const TestRecord& record) {
   std::string name(record.name);
   if (const auto mode = mode_word(record); !mode.empty()) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console.hpp"
 #include "events.hpp"
+#include "filter.hpp"
 
 namespace harness {
 
@@ -21,6 +23,9 @@ std::string counted(std::size_t count, std::string_view noun);
 
 // "0.612s" with three decimals, as --report-time shows it.
 std::string time_text(std::chrono::nanoseconds duration);
+
+// The plain listing: one "NAME: test" line per test.
+void write_listing(Console& console, std::span<const SelectedTest> tests);
 
 // A test name with its mode word: "NAME - compile".
 std::string display_name(const TestRecord& record);

@@ -16,7 +16,7 @@ class TerseFormatter final : public Formatter {
       : console_(console), settings_(std::move(settings)) {}
 
   void list(std::span<const SelectedTest> tests) override {
-    for (const auto& test : tests) console_.write(std::string(test.record->name) + ": test\n");
+    write_listing(console_, tests);
   }
 
   void suite_started(std::size_t test_count) override {
