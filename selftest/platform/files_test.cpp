@@ -25,7 +25,7 @@ TEST_F(FilesTest, CreateDirAllBelowARegularFileFails) {
   ASSERT_TRUE(platform::write_file(at("file"), "x"));
   auto made = platform::create_dir_all(at("file/sub"));
   ASSERT_FALSE(made);
-  EXPECT_EQ(made.error().description(), "Not a directory (os error 20)");
+  EXPECT_EQ(made.error().description(), "Not a directory (os error 20, kind Other)");
 }
 
 TEST_F(FilesTest, WriteFileCreatesOrReplacesAndReadTextGivesTheBytesBack) {
@@ -56,14 +56,14 @@ TEST_F(FilesTest, ReadTextRejectsInvalidUtf8) {
   auto text = platform::read_text(at("bad"));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind(), platform::ErrorKind::InvalidData);
-  EXPECT_EQ(text.error().description(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(text.error().description(), "stream did not contain valid UTF-8 (kind InvalidData)");
 }
 
 TEST_F(FilesTest, MissingPathsAreNotFound) {
   auto text = platform::read_text(at("absent"));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind(), platform::ErrorKind::NotFound);
-  EXPECT_EQ(text.error().description(), "No such file or directory (os error 2)");
+  EXPECT_EQ(text.error().description(), "No such file or directory (os error 2, kind NotFound)");
 
   auto written = platform::write_file(at("absent_folder/file"), "x");
   ASSERT_FALSE(written);

@@ -119,9 +119,9 @@ TEST(ProcessStart, FailureOfTheStartItselfLeavesNoProcessAndNoPipe) {
     std::string description;
   };
   const Case cases[] = {
-      {"/nonexistent/parley", ErrorKind::NotFound, "No such file or directory (os error 2)"},
-      {"/dev/null", ErrorKind::PermissionDenied, "Permission denied (os error 13)"},
-      {"/", ErrorKind::PermissionDenied, "Permission denied (os error 13)"},
+      {"/nonexistent/parley", ErrorKind::NotFound, "No such file or directory (os error 2, kind NotFound)"},
+      {"/dev/null", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
+      {"/", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
   };
   const auto fds_before = open_fds();
   for (const auto& c : cases) {

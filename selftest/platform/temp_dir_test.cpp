@@ -77,9 +77,9 @@ TEST_F(TempDirTest, CreationFailsWhenTheTempDirectoryIsUnusable) {
   // Paths below a missing folder or a regular file fail for root as well.
   const Case cases[] = {
       {"missing", scratch() / "missing", platform::ErrorKind::NotFound,
-       "No such file or directory (os error 2)"},
+       "No such file or directory (os error 2, kind NotFound)"},
       {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::Other,
-       "Not a directory (os error 20)"},
+       "Not a directory (os error 20, kind Other)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
