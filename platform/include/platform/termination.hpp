@@ -20,6 +20,8 @@ namespace platform {
 // starts: the signals are blocked on the calling thread, every thread started
 // later inherits the block, and a thread of its own waits for them. Children
 // still start with an empty signal mask. On an error nothing has changed.
+// Once a teardown has begun, any thread that starts, reaps, signals or
+// releases a child, or registers a folder, waits for the process to end.
 Expected<void> tear_down_on_termination_signals();
 
 // While it lives, `folder` is removed with all its content by that teardown.
