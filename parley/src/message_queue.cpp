@@ -45,6 +45,10 @@ bool is_refused(const platform::Error& error) noexcept {
   return error.kind() == ErrorKind::InvalidData || error.kind() == ErrorKind::PermissionDenied;
 }
 
+std::string too_large(const Folder& folder, const std::string& name) {
+  return shown(folder.path_of(name)) + " is larger than " + in_mib(kMaxBodyBytes);
+}
+
 class Round {
  public:
   Round(const Session& session, Folder pending, Folder claimed, const Deliver& deliver) noexcept
@@ -92,6 +96,9 @@ class Round {
     auto locked = file->try_lock();
     if (!locked) return platform::unexpected(std::move(locked).error());
     if (!*locked) return {};  // another consumer is claiming it
+    auto size = file->size();
+    if (!size) return platform::unexpected(std::move(size).error());
+    if (*size > kMaxBodyBytes) return set_aside(pending_, name, too_large(pending_, name));
     auto claimed = pending_.move_new(name, claimed_, name);
     if (!claimed) {
       // Already delivered by the consumer that held the lock before us.
@@ -106,9 +113,7 @@ class Round {
       give_back(name);
       return platform::unexpected(std::move(body).error());
     }
-    if (!*body) {
-      return set_aside(claimed_, name, shown(claimed_.path_of(name)) + " is larger than " + in_mib(kMaxBodyBytes));
-    }
+    if (!*body) return set_aside(claimed_, name, too_large(claimed_, name));  // it grew
     if (auto delivered = deliver_(std::move(**body)); !delivered) {
       give_back(name);
       return platform::unexpected(

@@ -67,10 +67,12 @@ platform::Expected<Folder> open_part(const Session& session, std::string_view pa
 }
 
 platform::Expected<void> require_info(const Session& session) {
-  auto exists = session.folder.has_entry(kInfoFile);
-  if (!exists) return platform::unexpected(std::move(exists).error());
-  if (!*exists) return no_such_session(session.name, "no " + shown(session.folder.path_of(kInfoFile)));
-  return {};
+  auto info = session.folder.open_file(kInfoFile);
+  if (info) return {};
+  if (info.error().kind() == platform::ErrorKind::NotFound) {
+    return no_such_session(session.name, "no " + shown(session.folder.path_of(kInfoFile)));
+  }
+  return platform::unexpected(std::move(info).error());
 }
 
 platform::Expected<std::string> write_info(const Session& session, std::chrono::milliseconds pulse) {

@@ -40,7 +40,7 @@ platform::Unexpected refused(const std::filesystem::path& path, std::string_view
 }
 
 platform::Unexpected refused_link(const std::filesystem::path& path) {
-  return refused(path, "is a link; parley does not follow links inside its state folder");
+  return refused(path, "is a link, which parley does not follow inside its state folder");
 }
 
 // Whether the entry itself (not what it names) is a link.
