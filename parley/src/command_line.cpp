@@ -35,7 +35,9 @@ platform::Expected<std::string> take_name(std::span<const std::string_view>& arg
 platform::Expected<void> no_more(std::span<const std::string_view> args, std::string_view command) {
   if (args.empty()) return {};
   const std::string_view extra = args.front();
-  if (extra.starts_with("-")) return usage("unknown option " + in_quotes(extra) + " for '" + std::string(command) + "'");
+  if (extra.starts_with("-")) {
+    return usage("unknown option " + in_quotes(extra) + " for '" + std::string(command) + "'");
+  }
   return usage("unexpected argument " + in_quotes(extra) + " for '" + std::string(command) + "'");
 }
 

@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     return std::visit(Run{}, *request);
   } catch (const std::exception& error) {
     parley::report_error(platform::Error::custom(platform::ErrorKind::Other,
-                                                 std::string("unexpected failure: ") + error.what()));
+                                                 "unexpected failure: " + parley::shown(error.what())));
     return hook_check ? 0 : kExitRuntimeError;
   }
 }

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "diagnostics.hpp"
-#include "error_context.hpp"
 #include "limits.hpp"
 #include "process.hpp"
 #include "random_id.hpp"

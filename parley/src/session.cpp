@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "diagnostics.hpp"
-#include "error_context.hpp"
 #include "limits.hpp"
 #include "process.hpp"
 #include "random_id.hpp"

@@ -226,6 +226,14 @@ void replace_with_link(const std::filesystem::path& path, const std::filesystem:
 
 using Plant = std::function<void(const ToolHome& home, const Outside& outside)>;
 
+// Puts a link to the outside folder in place of the session's `part`, or of
+// the session's folder itself when `part` is empty.
+Plant link_out(std::string part) {
+  return [part](const ToolHome& home, const Outside& outside) {
+    replace_with_link(part.empty() ? home.session_dir("s") : home.session_dir("s") / part, outside.dir());
+  };
+}
+
 // A queue entry that is no message, each under the same name, which sorts
 // before any message.
 struct NonMessage {
@@ -344,41 +352,26 @@ std::vector<Planted> planted_cases() {
      },
      parley({"stop", "s"}), "", 1, "listener.lock " + kLinkRefused, true, "outside/made-by-lock"},
     {"session folder a link, send",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s"), outside.dir()); },
-     parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom/s " + kLinkRefused},
     {"session folder a link, listen",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s"), outside.dir()); },
-     parley({"poll", "s", "listen", "--setup"}), "", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"poll", "s", "listen", "--setup"}), "", 1, "parleyroom/s " + kLinkRefused},
     {"session folder a link, stop",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s"), outside.dir()); },
-     parley({"stop", "s"}), "", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"stop", "s"}), "", 1, "parleyroom/s " + kLinkRefused},
     {"session folder a link, hook check",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s"), outside.dir()); },
-     parley({"hook-check"}), "{\"session_id\":\"planted\"}", 0, "no session has id 'planted'"},
+     link_out(""), parley({"hook-check"}), "{\"session_id\":\"planted\"}", 0, "no session has id 'planted'"},
     {"parleyroom a link",
      [](const ToolHome& home, const Outside& outside) { replace_with_link(home.room(), outside.dir()); },
      parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom " + kLinkRefused},
     {"tmp a link, send",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s") / "tmp", outside.dir()); },
-     parley({"send", "s", "r"}), "sneaked\n", 1, "tmp " + kLinkRefused, true},
+     link_out("tmp"), parley({"send", "s", "r"}), "sneaked\n", 1, "tmp " + kLinkRefused, true},
     {"tmp a link, stop",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.session_dir("s") / "tmp", outside.dir()); },
-     parley({"stop", "s"}), "", 1, "tmp " + kLinkRefused, true},
+     link_out("tmp"), parley({"stop", "s"}), "", 1, "tmp " + kLinkRefused, true},
     {"pending a link, send",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "pending", outside.dir());
-     },
-     parley({"send", "s", "r"}), "sneaked\n", 1, "pending " + kLinkRefused},
+     link_out("pending"), parley({"send", "s", "r"}), "sneaked\n", 1, "pending " + kLinkRefused},
     {"claimed a link, hook check",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "claimed", outside.dir());
-     },
-     parley({"hook-check"}), "", 0, "claimed " + kLinkRefused, true},
+     link_out("claimed"), parley({"hook-check"}), "", 0, "claimed " + kLinkRefused, true},
     {"claimed a link, listen",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "claimed", outside.dir());
-     },
-     parley({"poll", "s", "listen", "--setup"}), "", 1, "claimed " + kLinkRefused, true},
+     link_out("claimed"), parley({"poll", "s", "listen", "--setup"}), "", 1, "claimed " + kLinkRefused, true},
     {"info.json a link, listen without setup",
      [](const ToolHome& home, const Outside& outside) {
        replace_with_link(home.session_dir("s") / "info.json", outside.dir() / "info.json");

@@ -166,7 +166,9 @@ platform::Expected<File> Folder::open_file(std::string_view name) const {
   // O_NONBLOCK: opening a FIFO must not wait for a writer.
   platform::UniqueFd fd(::openat(dir, entry.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return open_failed(dir, entry, path_of(name), errno);
-  if (auto regular = require_regular(fd, path_of(name)); !regular) return platform::unexpected(std::move(regular).error());
+  if (auto regular = require_regular(fd, path_of(name)); !regular) {
+    return platform::unexpected(std::move(regular).error());
+  }
   return File(std::make_unique<File::Native>(File::Native{std::move(fd)}), path_of(name));
 }
 
