@@ -115,9 +115,7 @@ class Round {
     if (!*body) return set_aside(claimed_, name, too_large(claimed_, name));  // it grew
     if (auto delivered = deliver_(std::move(**body)); !delivered) {
       give_back(name);
-      return platform::unexpected(
-          platform::Error::custom(delivered.error().kind(), delivered.error().description() +
-                                                                "; the message stays queued"));
+      return platform::unexpected(delivered.error().in_context("the message stays queued"));
     }
     return claimed_.remove_file(name);
   }

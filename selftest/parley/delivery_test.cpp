@@ -105,11 +105,11 @@ RunResult with_stdout_closed_by_reader(const ToolHome& home, const std::string& 
 
 const std::vector<Unwritable> kUnwritable = {
     {"closed", [](const ToolHome& home, const std::string& payload) { return through_shell(home, ">&-", payload); },
-     "Bad file descriptor (os error 9)"},
+     "Bad file descriptor (os error 9, kind Other)"},
     {"full",
      [](const ToolHome& home, const std::string& payload) { return through_shell(home, ">/dev/full", payload); },
-     "No space left on device (os error 28)"},
-    {"broken pipe", with_stdout_closed_by_reader, "Broken pipe (os error 32)"},
+     "No space left on device (os error 28, kind Other)"},
+    {"broken pipe", with_stdout_closed_by_reader, "Broken pipe (os error 32, kind BrokenPipe)"},
 };
 
 TEST(ParleyDelivery, AHookCheckThatCannotWriteGivesTheMessageBackAndTheNextOneDeliversIt) {
@@ -122,7 +122,7 @@ TEST(ParleyDelivery, AHookCheckThatCannotWriteGivesTheMessageBackAndTheNextOneDe
     const RunResult failed = output.run(home, payload_for(id));
     EXPECT_EQ(failed.exit_code, 0);
     EXPECT_EQ(failed.err,
-              "parley: error: writing to standard output: " + output.error + "; the message stays queued\n");
+              "parley: error: the message stays queued: writing to standard output: " + output.error + "\n");
     EXPECT_EQ(home.pending_count("mute"), 1U);
     EXPECT_EQ(home.entries("mute", "claimed"), std::vector<std::string>());
 
@@ -150,7 +150,7 @@ TEST(ParleyDelivery, AListenerThatCannotWriteGivesTheMessageBackAndExitsOneWithO
   ASSERT_TRUE(outputs && status);
   EXPECT_EQ(platform::exit_code(*status), 1);
   EXPECT_EQ(outputs->stderr_bytes,
-            "parley: error: writing to standard output: Broken pipe (os error 32); the message stays queued\n");
+            "parley: error: the message stays queued: writing to standard output: Broken pipe (os error 32, kind BrokenPipe)\n");
   EXPECT_EQ(home.pending_count("mute"), 1U);
 
   EXPECT_EQ(home.hook_check(payload_for(id)), "kept\n");
