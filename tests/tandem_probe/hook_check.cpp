@@ -33,11 +33,10 @@ HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_vi
   // Like every parley process the test holds, it is killed and reaped if a
   // later step fails.
   ReapedChild child(harness::expect(command.spawn(), "spawn hook-check failed", where));
-  const platform::UniqueFd* input = child->stdin_pipe();
-  if (input == nullptr) harness::fail_absent(where);
-  harness::unwrap(platform::write_all(*input, payload), where);
+  if (child->stdin_pipe() == nullptr) harness::fail_absent(where);
 
-  ChildResult result = harness::expect(collect_result(child.get(), where), "wait hook-check failed", where);
+  ChildResult result =
+      harness::expect(collect_result(child.get(), payload, std::nullopt, where), "wait hook-check failed", where);
   return HookCheckResult{platform::replace_invalid_utf8(result.stdout_bytes), result.exit_code};
 }
 
