@@ -33,10 +33,8 @@ void layer_round_trip(benchmark::State& state) {
       state.SkipWithError(child.error().description().c_str());
       return;
     }
-    auto output = child->collect_outputs();
-    auto status = child->wait();
-    benchmark::DoNotOptimize(output);
-    benchmark::DoNotOptimize(status);
+    auto done = child->run_to_completion();
+    benchmark::DoNotOptimize(done);
   }
 }
 

@@ -37,30 +37,6 @@ constexpr auto kListenerExitWindow = 12s;     // after the stop command returned
 constexpr auto kExitPollPause = 200ms;
 constexpr std::size_t kExpectedTotal = 1;
 
-// The one message: the marker and a line feed, through "parley send".
-void send_message(const std::filesystem::path& home, const std::string& session,
-                  const std::string& marker) {
-  probe::ReapedChild send(harness::expect(probe::parley_command(home)
-                                              .arg("send")
-                                              .arg(session)
-                                              .arg("racesender")
-                                              .stdin_mode(platform::StreamMode::Piped)
-                                              .stdout_mode(platform::StreamMode::Piped)
-                                              .stderr_mode(platform::StreamMode::Piped)
-                                              .spawn(),
-                                          "spawn send failed"));
-  const platform::UniqueFd* input = send->stdin_pipe();
-  if (input == nullptr) harness::fail_with_message("deliver stdin missing");
-  harness::expect(platform::write_all(*input, marker + "\n"), "write to deliver stdin failed");
-
-  const probe::ChildResult result =
-      harness::expect(probe::collect_result(send.get()), "wait send failed");
-  if (result.exit_code != 0) {
-    harness::assert_equal(result.exit_code, 0,
-                          "send must exit 0; stderr: " + platform::replace_invalid_utf8(result.stderr_bytes));
-  }
-}
-
 // Gives both paths time to show the marker; ends at the first sighting.
 void watch_for_marker(probe::SharedOutputBuffer& stream, const std::string& hook_output,
                       const std::string& marker) {
@@ -70,14 +46,6 @@ void watch_for_marker(probe::SharedOutputBuffer& stream, const std::string& hook
     if (hook_output.find(marker) != std::string::npos) return;
     platform::sleep_for(kWatchPause);
   }
-}
-
-// "parley stop", run to completion; only a failed read of its output counts.
-void request_stop(const std::filesystem::path& home, const std::string& session) {
-  auto stop = probe::parley_command(home).arg("stop").arg(session).spawn_for_output();
-  if (!stop) return;
-  probe::ReapedChild child(std::move(*stop));
-  (void)probe::collect_result(child.get());
 }
 
 // Until the listener has exited, a check fails, or the window has passed.
@@ -90,12 +58,15 @@ void wait_for_exit(platform::Child& listener) {
   }
 }
 
+// Where the test function's name stands in this file, for the harness's
+// listing: on the line right below, after "void ".
+constexpr std::size_t kNameColumn = 6;
+constexpr std::size_t kNameLine = __LINE__ + 1;
 void stream_and_hook_check_deliver_exactly_once() {
   const probe::Home home = probe::make_home();
   const std::string session = probe::unique_name("tandem_probe");
 
-  probe::ReapedChild listener(probe::spawn_parley(
-      home.path(), {"poll", session, "listen", "--setup", "--pulse-interval", "10"}, {}));
+  probe::ReapedChild listener(probe::spawn_parley(home.path(), probe::listener_arguments(session), {}));
   platform::UniqueFd listener_output =
       harness::expect(listener->take_stdout(), "stream child stdout missing");
 
@@ -103,11 +74,14 @@ void stream_and_hook_check_deliver_exactly_once() {
   harness::JoinHandle collector = probe::start_collector(stream, std::move(listener_output));
 
   platform::sleep_for(kSettleDelay);
-  const std::string session_id =
-      probe::read_session_id(home.path() / ".kiv" / "parleyroom" / session / "info.json");
+  const std::string session_id = probe::read_session_id(probe::info_path(home.path(), session));
 
   const std::string marker = "RACE_TOKEN_" + probe::unique_name("body");
-  send_message(home.path(), session, marker);
+  const probe::ChildResult result = probe::send_message(home.path(), session, marker);
+  if (result.exit_code != 0) {
+    harness::assert_equal(result.exit_code, 0,
+                          "send must exit 0; stderr: " + platform::replace_invalid_utf8(result.stderr_bytes));
+  }
 
   platform::sleep_for(kHandOffPause);
   const probe::HookCheckResult hook = probe::run_hook_check(home.path(), session_id);
@@ -115,7 +89,7 @@ void stream_and_hook_check_deliver_exactly_once() {
 
   watch_for_marker(*stream, hook.output, marker);
 
-  request_stop(home.path(), session);
+  probe::request_stop(home.path(), session);
   wait_for_exit(listener.get());
   (void)listener->kill();
   (void)listener->wait();
@@ -135,10 +109,6 @@ harness::Outcome run_test_entry() {
   stream_and_hook_check_deliver_exactly_once();
   return harness::check_result();
 }
-
-// Where the test function's name stands in this file, for the harness's listing.
-constexpr std::size_t kNameLine = 93;
-constexpr std::size_t kNameColumn = 6;
 
 constexpr harness::TestRecord kRecord{
     .name = "stream_and_hook_check_deliver_exactly_once",

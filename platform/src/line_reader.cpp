@@ -54,9 +54,7 @@ Expected<std::optional<std::string_view>> LineReader::next_line() {
     break;
   }
 
-  if (!is_valid_utf8(line)) {
-    return unexpected(Error::custom(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
-  }
+  if (!is_valid_utf8(line)) return unexpected(invalid_utf8_error());
   return std::optional<std::string_view>(line);
 }
 

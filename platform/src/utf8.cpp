@@ -76,6 +76,8 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
   return true;
 }
 
+Error invalid_utf8_error() { return Error::custom(ErrorKind::InvalidData, "stream did not contain valid UTF-8"); }
+
 Utf8Char decode_utf8(std::string_view bytes) noexcept {
   const Step step = next_sequence(bytes);
   if (!step.well_formed) return {U'\uFFFD', step.length, false};

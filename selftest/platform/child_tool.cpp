@@ -11,11 +11,6 @@
 //   exit N             exits with code N
 //   kill-self          ends by SIGKILL
 //   sleep MS           sleeps, then exits 0
-//   hook-check         reads stdin to its end, then reports it and PARLEY_SESSION_ID
-//                      as "stdin=<bytes>\nPARLEY_SESSION_ID=<value or unset>\n";
-//                      CHILD_TOOL_HOOK picks extra behaviour: "exit-3",
-//                      "flood-stderr" (1 MiB on stderr first), "invalid-utf8"
-//                      (stdout is only 61 FF 62)
 
 #include <dirent.h>
 #include <signal.h>
@@ -98,20 +93,6 @@ void report_signals() {
       " mask=" + (blocked ? "blocked" : "empty"));
 }
 
-int hook_check() {
-  const char* behaviour_text = std::getenv("CHILD_TOOL_HOOK");
-  const std::string_view behaviour = behaviour_text ? behaviour_text : "";
-  const std::string input = read_all_stdin();
-  if (behaviour == "invalid-utf8") {
-    say("a\xFF" "b");
-    return 0;
-  }
-  if (behaviour == "flood-stderr") flood(0, 1 << 20);
-  const char* session = std::getenv("PARLEY_SESSION_ID");
-  say("stdin=" + input + "\nPARLEY_SESSION_ID=" + (session ? session : "unset") + "\n");
-  return behaviour == "exit-3" ? 3 : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -139,8 +120,6 @@ int main(int argc, char** argv) {
     ::kill(::getpid(), SIGKILL);
   } else if (mode == "sleep" && argc == 3) {
     std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
-  } else if (mode == "hook-check") {
-    return hook_check();
   } else {
     return 125;
   }

@@ -9,10 +9,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "platform/temp_dir.hpp"
 #include "support/scoped_environ.hpp"
 
 namespace {
@@ -36,13 +39,13 @@ struct Finished {
   std::string err;
 };
 
-Finished finish(Child& child) {
-  auto collected = child.collect_outputs();
-  EXPECT_TRUE(collected) << collected.error().description();
-  auto status = child.wait();
-  EXPECT_TRUE(status) << status.error().description();
-  if (!collected || !status) return {};
-  return {*status, collected->stdout_bytes, collected->stderr_bytes};
+Finished finish(Child& child, std::string_view input = {}) {
+  auto done = child.run_to_completion(input);
+  if (!done) {
+    ADD_FAILURE() << "step " << static_cast<int>(done.error().step) << ": " << done.error().error.description();
+    return {};
+  }
+  return {done->status, done->stdout_bytes, done->stderr_bytes};
 }
 
 Finished run(const Command& command) {
@@ -232,14 +235,8 @@ TEST(ProcessStreams, PipesWorkWhileThisProcessHasStandardStreamsClosed) {
       ::close(fd);
     }
     auto child = tool({"echo"}).stdin_mode(c.in).stdout_mode(c.out).stderr_mode(StreamMode::Piped).spawn();
-    Finished done;
-    bool wrote = true;
-    if (child) {
-      if (c.in == StreamMode::Piped) wrote = platform::write_all(*child->stdin_pipe(), "ping").has_value();
-      auto collected = child->collect_outputs();
-      auto status = child->wait();
-      if (collected && status) done = {*status, collected->stdout_bytes, collected->stderr_bytes};
-    }
+    std::optional<platform::Expected<platform::RunOutput, platform::RunError>> run;
+    if (child) run.emplace(child->run_to_completion(c.in == StreamMode::Piped ? "ping" : ""));
     // Restore before asserting: the test's own output goes through them.
     for (auto [fd, copy] : saved) {
       ::dup2(copy, fd);
@@ -248,9 +245,9 @@ TEST(ProcessStreams, PipesWorkWhileThisProcessHasStandardStreamsClosed) {
     const std::string what = std::to_string(c.closed.size()) + " closed from fd " + std::to_string(c.closed[0]) +
                              ", stdin " + (c.in == StreamMode::Piped ? "piped" : "empty");
     ASSERT_TRUE(child) << what << ": " << child.error().description();
-    EXPECT_TRUE(wrote) << what;
-    EXPECT_EQ(done.out, c.expected_out) << what;
-    EXPECT_EQ(done.err, "done") << what;
+    ASSERT_TRUE(*run) << what << ": " << run->error().error.description();
+    EXPECT_EQ((*run)->stdout_bytes, c.expected_out) << what;
+    EXPECT_EQ((*run)->stderr_bytes, "done") << what;
   }
 }
 
@@ -283,9 +280,8 @@ TEST(ProcessCollect, WritesMoreThanAPipeHoldsAndClosesStdinBeforeReading) {
   for (int i = 0; input.size() < (1u << 20); ++i) input += std::to_string(i) + ",";
   auto child = tool({"echo"}).stdin_mode(StreamMode::Piped).spawn_for_output();
   ASSERT_TRUE(child);
-  ASSERT_TRUE(platform::write_all(*child->stdin_pipe(), input));
   // The child answers only once it sees the end of its input.
-  const auto done = finish(*child);
+  const auto done = finish(*child, input);
   EXPECT_EQ(done.out, input);
   EXPECT_EQ(child->stdin_pipe(), nullptr);
 }
@@ -312,6 +308,61 @@ TEST(ProcessCollect, WriteToAChildThatClosedItsStdinFailsWithBrokenPipe) {
   auto status = child->wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(platform::exit_code(*status), 0);
+}
+
+// Until the child has ended, leaving it unreaped.
+void await_end(const Child& child) {
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
+}
+
+TEST(ProcessCollect, ARunToCompletionNamesTheStepThatFailed) {
+  IgnoredSigpipe ignored;
+  struct Case {
+    const char* what;
+    Command command;
+    std::string input;
+    void (*before)(Child&);
+    platform::RunStep step;
+    ErrorKind kind;
+  };
+  Case cases[] = {
+      {"input without a stdin pipe", tool({"exit", "0"}), "x", [](Child&) {}, platform::RunStep::WriteInput,
+       ErrorKind::InvalidInput},
+      {"input to a child that has closed its stdin", tool({"close-stdin"}).stdin_mode(StreamMode::Piped), "x",
+       [](Child& child) { await_end(child); }, platform::RunStep::WriteInput, ErrorKind::BrokenPipe},
+      {"a child reaped behind the handle's back", tool({"exit", "0"}), "",
+       [](Child& child) { ASSERT_EQ(::waitpid(child.pid(), nullptr, 0), child.pid()); }, platform::RunStep::Wait,
+       ErrorKind::Other},
+  };
+  for (auto& c : cases) {
+    auto child = c.command.spawn_for_output();
+    ASSERT_TRUE(child) << c.what;
+    c.before(*child);
+    auto run = child->run_to_completion(c.input);
+    ASSERT_FALSE(run) << c.what;
+    EXPECT_EQ(run.error().step, c.step) << c.what;
+    EXPECT_EQ(run.error().error.kind(), c.kind) << c.what << ": " << run.error().error.description();
+    (void)child->wait();
+  }
+}
+
+TEST(ProcessStreams, StdoutToAFileThatMustExist) {
+  auto scratch = platform::TempDir::create();
+  ASSERT_TRUE(scratch);
+  const auto file = scratch->path() / "out";
+  std::ofstream{file};
+  auto child = tool({"echo"}).stdin_mode(StreamMode::Piped).stdout_file(file).spawn_for_output();
+  ASSERT_TRUE(child);
+  const auto done = finish(*child, "ping");
+  EXPECT_EQ(done.out, "");
+  EXPECT_EQ(done.err, "done");
+  std::ifstream in(file);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "ping");
+
+  auto missing = tool({"echo"}).stdout_file(scratch->path() / "missing").spawn_for_output();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), ErrorKind::NotFound);
 }
 
 TEST(ProcessCollect, AnotherChildDoesNotHoldTheFirstOnesPipe) {

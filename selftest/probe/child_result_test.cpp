@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
+#include "harness/failure.hpp"
 #include "support/raised.hpp"
 
 namespace {
@@ -46,6 +49,41 @@ TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   EXPECT_FALSE(raised.failed);
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().os_code(), ECHILD);
+}
+
+TEST(ChildResult, TheInputReachesTheChildBeforeItsStdinCloses) {
+  auto child = tool({"echo"}).stdin_mode(platform::StreamMode::Piped).spawn_for_output();
+  ASSERT_TRUE(child);
+  auto result = probe::collect_result(*child, "to the end\n");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(result->stdout_bytes, "to the end\n");
+  EXPECT_EQ(result->stderr_bytes, "done");
+}
+
+// A failed write fails at once: with the caller's message when it has one,
+// else with the standard text.
+TEST(ChildResult, AFailedWriteFailsWithTheCallersMessageOrTheStandardText) {
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  const std::string description = "Broken pipe (os error 32, kind BrokenPipe)";
+  struct Case {
+    std::optional<std::string_view> write_failed;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"write to deliver stdin failed", "write to deliver stdin failed: " + description},
+      {std::nullopt, std::string(harness::kUnexpectedErrorText) + ": " + description},
+  };
+  for (const auto& c : cases) {
+    auto child = tool({"close-stdin"}).stdin_mode(platform::StreamMode::Piped).spawn_for_output();
+    ASSERT_TRUE(child);
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child->pid()), &info, WEXITED | WNOWAIT), 0);
+    const auto raised = selftest::run_capturing([&] { (void)probe::collect_result(*child, "late", c.write_failed); });
+    EXPECT_TRUE(raised.failed) << c.message;
+    EXPECT_EQ(raised.message, c.message);
+    (void)child->wait();
+  }
+  std::signal(SIGPIPE, previous);
 }
 
 }  // namespace

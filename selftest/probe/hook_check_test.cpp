@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "probe/parley_path_override.hpp"
+#include "probe/recording_parley.hpp"
 #include "support/raised.hpp"
 #include "support/scoped_env.hpp"
 
@@ -36,12 +37,18 @@ struct Outcome {
   probe::HookCheckResult result{};
 };
 
-// The child tool stands in for parley; CHILD_TOOL_HOOK picks its behaviour.
-Outcome hook_check(std::string_view id, std::string behaviour = "") {
+// The recording parley stands in for parley; RECORDING_PARLEY_DOES picks its
+// behaviour.
+Outcome hook_check(std::string_view id, std::string does = "", std::string parley = RECORDING_PARLEY_PATH) {
   Outcome outcome;
-  selftest::ScopedEnv environment("CHILD_TOOL_HOOK", behaviour);
+  selftest::ScopedParleyPath path(std::move(parley));
+  selftest::ScopedEnv environment("RECORDING_PARLEY_DOES", does);
   outcome.raised = selftest::run_capturing([&] { outcome.result = probe::run_hook_check("/tmp/h", id); });
   return outcome;
+}
+
+std::string recorded(const std::string& id, const std::string& payload) {
+  return selftest::parley_record({"hook-check"}, "/tmp/h", id, payload);
 }
 
 TEST(HookCheck, PayloadOnStdinAndTheIdUnchangedInTheEnvironment) {
@@ -58,7 +65,7 @@ TEST(HookCheck, PayloadOnStdinAndTheIdUnchangedInTheEnvironment) {
   for (const auto& c : cases) {
     const auto outcome = hook_check(c.id);
     ASSERT_FALSE(outcome.raised.failed) << c.what << ": " << outcome.raised.message;
-    EXPECT_EQ(outcome.result.output, "stdin=" + c.payload + "\nPARLEY_SESSION_ID=" + c.id + "\n") << c.what;
+    EXPECT_EQ(outcome.result.output, recorded(c.id, c.payload)) << c.what;
     EXPECT_EQ(outcome.result.exit_code, 0) << c.what;
   }
 }
@@ -67,13 +74,13 @@ TEST(HookCheck, ANonZeroExitCodeIsReturnedNotRaised) {
   const auto outcome = hook_check("s", "exit-3");
   ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
   EXPECT_EQ(outcome.result.exit_code, 3);
-  EXPECT_EQ(outcome.result.output, "stdin={\"session_id\":\"s\"}\nPARLEY_SESSION_ID=s\n");
+  EXPECT_EQ(outcome.result.output, recorded("s", R"({"session_id":"s"})"));
 }
 
 TEST(HookCheck, FloodedStderrIsReadAndDropped) {
   const auto outcome = hook_check("s", "flood-stderr");
   ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
-  EXPECT_EQ(outcome.result.output, "stdin={\"session_id\":\"s\"}\nPARLEY_SESSION_ID=s\n");
+  EXPECT_EQ(outcome.result.output, recorded("s", R"({"session_id":"s"})"));
   EXPECT_EQ(outcome.result.exit_code, 0);
 }
 
@@ -91,13 +98,12 @@ TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"NUL in the id", CHILD_TOOL_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
+      {"NUL in the id", RECORDING_PARLEY_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
       {"no executable", "/nonexistent/parley", "s",
        "spawn hook-check failed: No such file or directory (os error 2, kind NotFound)"},
   };
   for (const auto& c : cases) {
-    selftest::ScopedParleyPath path(c.path);
-    const auto outcome = hook_check(c.id);
+    const auto outcome = hook_check(c.id, "", c.path);
     EXPECT_TRUE(outcome.raised.failed) << c.what;
     EXPECT_EQ(outcome.raised.message, c.message) << c.what;
   }

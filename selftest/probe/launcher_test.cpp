@@ -4,12 +4,16 @@
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "child_result.hpp"
+#include "hook_check.hpp"
 #include "probe/parley_path_override.hpp"
+#include "probe/recording_parley.hpp"
 #include "support/raised.hpp"
+#include "support/scoped_env.hpp"
 #include "support/scoped_environ.hpp"
 
 namespace {
@@ -64,6 +68,87 @@ TEST(Launcher, ArgumentsArriveUnchangedAndOnlyTheOutputsArePiped) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->stdout_bytes, "poll\ntwo words\n--pulse-interval\n10\n");
   EXPECT_EQ(result->exit_code, 0);
+}
+
+TEST(Launcher, TheHomesLayoutAsParleyKeepsIt) {
+  for (const char* home : {"/tmp/h", "/tmp/h/"}) {
+    EXPECT_EQ(probe::state_folder(home), std::filesystem::path("/tmp/h/.kiv")) << home;
+    EXPECT_EQ(probe::info_path(home, "s1"), std::filesystem::path("/tmp/h/.kiv/parleyroom/s1/info.json")) << home;
+  }
+}
+
+// What the recording parley saw of a command: its arguments, the test's
+// environment and its input.
+std::string recorded_output(platform::Child& child) {
+  auto result = probe::collect_result(child);
+  EXPECT_TRUE(result);
+  return result ? result->stdout_bytes : "";
+}
+
+TEST(Launcher, EachCommandOfTheScenarioHasItsShape) {
+  selftest::ScopedParleyPath path(RECORDING_PARLEY_PATH);
+  struct Case {
+    const char* what;
+    std::function<std::string()> run;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"listener, stdin inherited",
+       [] {
+         auto child = probe::spawn_parley("/tmp/h", probe::listener_arguments("s1"), {});
+         return recorded_output(child);
+       },
+       selftest::parley_record({"poll", "s1", "listen", "--setup", "--pulse-interval", "10"}, "/tmp/h", {}, {})},
+      {"send, the marker and a line feed on stdin",
+       [] { return probe::send_message("/tmp/h", "s1", "RACE_TOKEN_x").stdout_bytes; },
+       selftest::parley_record({"send", "s1", "racesender"}, "/tmp/h", {}, "RACE_TOKEN_x\n")},
+      {"stop, stdin empty",
+       [] {
+         auto child = probe::stop_command("/tmp/h", "s1").spawn_for_output();
+         EXPECT_TRUE(child);
+         return child ? recorded_output(*child) : "";
+       },
+       selftest::parley_record({"stop", "s1"}, "/tmp/h", {}, "")},
+  };
+  for (const auto& c : cases) {
+    std::string output;
+    const auto raised = selftest::run_capturing([&] { output = c.run(); });
+    ASSERT_FALSE(raised.failed) << c.what << ": " << raised.message;
+    EXPECT_EQ(output, c.record) << c.what;
+  }
+}
+
+TEST(Launcher, ASendThatExitsNonZeroIsReturnedNotRaised) {
+  selftest::ScopedParleyPath path(RECORDING_PARLEY_PATH);
+  selftest::ScopedEnv does("RECORDING_PARLEY_DOES", "exit-3");
+  probe::ChildResult result{};
+  const auto raised = selftest::run_capturing([&] { result = probe::send_message("/tmp/h", "s1", "m"); });
+  ASSERT_FALSE(raised.failed) << raised.message;
+  EXPECT_EQ(result.exit_code, 3);
+}
+
+// Each piece that runs parley hands the caller's position on: a failed start
+// names the line of the step that called it.
+TEST(Launcher, AFailedStartNamesTheCallersLine) {
+  selftest::ScopedParleyPath path("/nonexistent/parley");
+  const std::string description = "No such file or directory (os error 2, kind NotFound)";
+  struct Case {
+    std::function<void()> step;
+    int line;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[] { probe::spawn_parley("/tmp/h", {}, {}); }, __LINE__, "spawn failed: " + description},
+      {[] { probe::send_message("/tmp/h", "s1", "m"); }, __LINE__, "spawn send failed: " + description},
+      {[] { probe::run_hook_check("/tmp/h", "id"); }, __LINE__, "spawn hook-check failed: " + description},
+  };
+  for (const auto& c : cases) {
+    const auto raised = selftest::run_capturing(c.step);
+    EXPECT_TRUE(raised.failed) << c.message;
+    EXPECT_EQ(raised.message, c.message);
+    EXPECT_NE(raised.report.find("launcher_test.cpp:" + std::to_string(c.line) + ":"), std::string::npos)
+        << raised.report;
+  }
 }
 
 TEST(Launcher, AFailedStartFailsTheTestWithItsDescription) {

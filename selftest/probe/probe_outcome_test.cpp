@@ -194,13 +194,12 @@ class ProbeOutcome : public testing::Test {
   }
 
   ProbeRun finish(platform::Child& child, std::chrono::steady_clock::time_point started) {
-    auto output = child.collect_outputs();
-    auto status = child.wait();
-    if (!output || !status) {
-      ADD_FAILURE() << "cannot collect the probe's result";
+    auto done = child.run_to_completion();
+    if (!done) {
+      ADD_FAILURE() << "cannot collect the probe's result: " << done.error().error.description();
       return {};
     }
-    return {*status, platform::exit_code(*status), output->stdout_bytes, output->stderr_bytes,
+    return {done->status, platform::exit_code(done->status), done->stdout_bytes, done->stderr_bytes,
             std::chrono::steady_clock::now() - started};
   }
 

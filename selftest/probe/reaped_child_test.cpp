@@ -6,41 +6,30 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/temp_dir.hpp"
 #include "support/scoped_env.hpp"
 
 namespace {
 
-platform::Child start_sleeper() {
-  auto child = platform::Command("/bin/sleep").arg("60").spawn();
+platform::Child start(const char* program, std::vector<std::string> args = {}) {
+  platform::Command command(program);
+  for (auto& arg : args) command.arg(std::move(arg));
+  auto child = command.spawn();
   EXPECT_TRUE(child) << child.error().description();
   return std::move(*child);
 }
 
-TEST(ReapedChild, ReleaseKillsAndReapsARunningChild) {
-  int pid = 0;
-  {
-    probe::ReapedChild child(start_sleeper());
-    pid = child->pid();
-  }
-  // Reaped already: the pid is no child of ours any more.
-  EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
-}
-
-TEST(ReapedChild, ReleaseAfterTheWaitLeavesTheResultAlone) {
-  probe::ReapedChild child(start_sleeper());
-  ASSERT_TRUE(child->kill());
-  const auto status = child->wait();
-  ASSERT_TRUE(status);
-  EXPECT_EQ(status->signal, SIGKILL);
-  // Released at the end of the test; a reaped pid is never signalled again,
-  // which the process layer's kill tests check.
+// Until the child has ended, leaving it unreaped.
+void await_end(platform::Child& child) {
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
 }
 
 // SIGCHLD ignored for a scope: the system reaps every child that ends.
@@ -55,59 +44,93 @@ class IgnoredSigchld {
   void (*previous_)(int);
 };
 
-// A wait that finds the child gone (ECHILD) leaves a pid that may name any
-// process by now: neither the handle nor its release signals it again
-// (kill_log.cpp notes every signal this program sends).
-TEST(ReapedChild, AfterAWaitFoundTheChildGoneNothingSignalsItsPid) {
-  auto scratch = platform::TempDir::create();
-  ASSERT_TRUE(scratch);
-  const auto kills = scratch->path() / "kills";
-  selftest::ScopedEnv log("KILL_LOG", kills.string());
-  const auto noted = [&kills] {
-    std::ifstream in(kills);
+// kill_log.cpp notes every signal this program sends in the file KILL_LOG
+// names, as "pid signal" lines.
+class ReapedChildRelease : public testing::Test {
+ protected:
+  std::string signalled() const {
+    std::ifstream in(kills_);
     return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-
-  // The log works: a running child gets its SIGKILL.
-  int running = 0;
-  {
-    probe::ReapedChild child(start_sleeper());
-    running = child->pid();
   }
-  ASSERT_EQ(noted(), std::to_string(running) + " " + std::to_string(SIGKILL) + "\n");
 
-  for (const bool blocking : {true, false}) {
-    SCOPED_TRACE(blocking ? "wait" : "try_wait");
+  bool signalled(int pid) const { return ("\n" + signalled()).find("\n" + std::to_string(pid) + " ") != std::string::npos; }
+
+ private:
+  platform::TempDir scratch_ = platform::TempDir::create().value();
+  std::filesystem::path kills_ = scratch_.path() / "kills";
+  selftest::ScopedEnv log_{"KILL_LOG", kills_.string()};
+};
+
+TEST_F(ReapedChildRelease, AChildThatHasNotBeenReapedIsGoneOnceTheHolderIsReleased) {
+  struct Case {
+    const char* what;
+    const char* program;
+    std::vector<std::string> args;
+    void (*before)(platform::Child&);
+  };
+  const Case cases[] = {
+      {"still running", "/bin/sleep", {"60"}, [](platform::Child&) {}},
+      {"ended, not yet reaped", "/bin/true", {}, await_end},
+  };
+  for (const auto& c : cases) {
     int pid = 0;
     {
-      IgnoredSigchld ignored;
-      auto started = platform::Command("/bin/true").spawn();
-      ASSERT_TRUE(started) << started.error().description();
-      probe::ReapedChild child(std::move(*started));
+      probe::ReapedChild child(start(c.program, c.args));
       pid = child->pid();
-
-      platform::Error failure = platform::Error::custom(platform::ErrorKind::Other, "no wait ran");
-      if (blocking) {
-        auto status = child->wait();
-        ASSERT_FALSE(status);
-        failure = status.error();
-      } else {
-        for (;;) {
-          auto status = child->try_wait();
-          if (!status) {
-            failure = status.error();
-            break;
-          }
-          ASSERT_FALSE(status->has_value()) << "reaped by the system, never by us";
-        }
-      }
-      EXPECT_EQ(failure.os_code(), ECHILD) << failure.description();
-      EXPECT_TRUE(child->kill());
-      auto again = child->wait();
-      ASSERT_FALSE(again);
-      EXPECT_EQ(again.error().os_code(), ECHILD);
+      c.before(child.get());
     }
-    EXPECT_EQ(noted().find("\n" + std::to_string(pid) + " "), std::string::npos) << noted();
+    // Killed and reaped: the pid is no child of ours any more.
+    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1) << c.what;
+    EXPECT_EQ(errno, ECHILD) << c.what;
+    EXPECT_NE(signalled().find(std::to_string(pid) + " " + std::to_string(SIGKILL) + "\n"), std::string::npos)
+        << c.what << ": " << signalled();
+  }
+}
+
+// Once a wait has reaped the child, or has found it gone (ECHILD), its pid
+// may name any process by now: the release signals nothing.
+TEST_F(ReapedChildRelease, AReapedChildIsNotSignalled) {
+  struct Case {
+    const char* what;
+    bool sigchld_ignored;
+    std::function<void(platform::Child&)> wait;
+  };
+  const Case cases[] = {
+      {"reaped by a wait", false, [](platform::Child& child) { ASSERT_TRUE(child.wait()); }},
+      {"reaped by a try_wait", false,
+       [](platform::Child& child) {
+         await_end(child);
+         auto status = child.try_wait();
+         ASSERT_TRUE(status && status->has_value());
+       }},
+      {"a wait found it gone", true,
+       [](platform::Child& child) {
+         auto status = child.wait();
+         ASSERT_FALSE(status);
+         EXPECT_EQ(status.error().os_code(), ECHILD);
+       }},
+      {"a try_wait found it gone", true,
+       [](platform::Child& child) {
+         for (;;) {
+           auto status = child.try_wait();
+           if (!status) {
+             EXPECT_EQ(status.error().os_code(), ECHILD);
+             return;
+           }
+           ASSERT_FALSE(status->has_value()) << "reaped by the system, never by us";
+         }
+       }},
+  };
+  for (const auto& c : cases) {
+    int pid = 0;
+    {
+      std::optional<IgnoredSigchld> ignored;
+      if (c.sigchld_ignored) ignored.emplace();
+      probe::ReapedChild child(start("/bin/true"));
+      pid = child->pid();
+      c.wait(child.get());
+    }
+    EXPECT_FALSE(signalled(pid)) << c.what << ": " << signalled();
   }
 }
 

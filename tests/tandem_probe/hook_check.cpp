@@ -23,21 +23,13 @@ HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_vi
                                std::source_location where) {
   const std::string payload = hook_payload(session_id);
 
-  platform::Command command = parley_command(home);
-  command.arg("hook-check");
-  command.env("PARLEY_SESSION_ID", std::string(session_id));
-  command.stdin_mode(platform::StreamMode::Piped);
-  command.stdout_mode(platform::StreamMode::Piped);
-  command.stderr_mode(platform::StreamMode::Piped);
-
   // Like every parley process the test holds, it is killed and reaped if a
   // later step fails.
-  ReapedChild child(harness::expect(command.spawn(), "spawn hook-check failed", where));
-  const platform::UniqueFd* input = child->stdin_pipe();
-  if (input == nullptr) harness::fail_absent(where);
-  harness::unwrap(platform::write_all(*input, payload), where);
+  ReapedChild child(harness::expect(hook_check_command(home, session_id).spawn(), "spawn hook-check failed", where));
+  if (child->stdin_pipe() == nullptr) harness::fail_absent(where);
 
-  ChildResult result = harness::expect(collect_result(child.get(), where), "wait hook-check failed", where);
+  ChildResult result =
+      harness::expect(collect_result(child.get(), payload, std::nullopt, where), "wait hook-check failed", where);
   return HookCheckResult{platform::replace_invalid_utf8(result.stdout_bytes), result.exit_code};
 }
 

@@ -2,17 +2,59 @@
 
 #include "build_setting.hpp"
 #include "harness/failure.hpp"
+#include "reaped_child.hpp"
 
 namespace probe {
 
-std::filesystem::path parley_path() { return std::filesystem::path(std::string(parley_executable_setting())); }
+namespace {
 
+// parley with the test's environment.
 platform::Command parley_command(const std::filesystem::path& home) {
   platform::Command command(parley_path());
   command.env("HOME", home.string());
   command.env("USERPROFILE", home.string());
-  // A path join: no second separator after a home that ends in one.
-  command.env("KIV_HOME", (home / ".kiv").string());
+  command.env("KIV_HOME", state_folder(home).string());
+  return command;
+}
+
+// All three streams piped: the test writes the input and collects both outputs.
+platform::Command all_piped(platform::Command command) {
+  command.stdin_mode(platform::StreamMode::Piped);
+  command.stdout_mode(platform::StreamMode::Piped);
+  command.stderr_mode(platform::StreamMode::Piped);
+  return command;
+}
+
+}  // namespace
+
+std::filesystem::path parley_path() { return std::filesystem::path(std::string(parley_executable_setting())); }
+
+std::filesystem::path state_folder(const std::filesystem::path& home) { return home / ".kiv"; }
+
+std::filesystem::path info_path(const std::filesystem::path& home, std::string_view session) {
+  return state_folder(home) / "parleyroom" / session / "info.json";
+}
+
+std::vector<std::string> listener_arguments(const std::string& session) {
+  return {"poll", session, "listen", "--setup", "--pulse-interval", "10"};
+}
+
+platform::Command send_command(const std::filesystem::path& home, const std::string& session) {
+  platform::Command command = parley_command(home);
+  command.arg("send").arg(session).arg("racesender");
+  return all_piped(std::move(command));
+}
+
+platform::Command hook_check_command(const std::filesystem::path& home, std::string_view session_id) {
+  platform::Command command = parley_command(home);
+  command.arg("hook-check");
+  command.env("PARLEY_SESSION_ID", std::string(session_id));
+  return all_piped(std::move(command));
+}
+
+platform::Command stop_command(const std::filesystem::path& home, const std::string& session) {
+  platform::Command command = parley_command(home);
+  command.arg("stop").arg(session);
   return command;
 }
 
@@ -24,6 +66,23 @@ platform::Child spawn_parley(const std::filesystem::path& home, const std::vecto
   command.stderr_mode(platform::StreamMode::Piped);
   for (const auto& [name, value] : extra) command.env(name, value);
   return harness::expect(command.spawn(), "spawn failed", where);
+}
+
+ChildResult send_message(const std::filesystem::path& home, const std::string& session, const std::string& marker,
+                         std::source_location where) {
+  // Like every parley process the test holds, it is killed and reaped if a
+  // later step fails.
+  ReapedChild send(harness::expect(send_command(home, session).spawn(), "spawn send failed", where));
+  if (send->stdin_pipe() == nullptr) harness::fail_with_message("deliver stdin missing", where);
+  return harness::expect(collect_result(send.get(), marker + "\n", "write to deliver stdin failed", where),
+                         "wait send failed", where);
+}
+
+void request_stop(const std::filesystem::path& home, const std::string& session, std::source_location where) {
+  auto stop = stop_command(home, session).spawn_for_output();
+  if (!stop) return;
+  ReapedChild child(std::move(*stop));
+  (void)collect_result(child.get(), {}, std::nullopt, where);
 }
 
 }  // namespace probe

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -10,19 +11,25 @@
 namespace platform {
 
 // The error side of an Expected, as std::unexpected is for std::expected.
-struct Unexpected {
-  Error error;
+template <class E>
+struct BasicUnexpected {
+  E error;
 };
 
-inline Unexpected unexpected(Error error) { return Unexpected{std::move(error)}; }
+using Unexpected = BasicUnexpected<Error>;
 
-// A value or an Error, shaped like C++23 std::expected<T, Error> so that it can
-// become that one day.
-template <class T>
+template <class E>
+BasicUnexpected<std::decay_t<E>> unexpected(E&& error) {
+  return BasicUnexpected<std::decay_t<E>>{std::forward<E>(error)};
+}
+
+// A value or an error, an Error unless said otherwise; shaped like C++23
+// std::expected<T, E> so that it can become that one day.
+template <class T, class E = Error>
 class [[nodiscard]] Expected {
  public:
   Expected(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Expected(Unexpected failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
+  Expected(BasicUnexpected<E> failure) : state_(std::in_place_index<1>, std::move(failure.error)) {}
 
   bool has_value() const noexcept { return state_.index() == 0; }
   explicit operator bool() const noexcept { return has_value(); }
@@ -31,8 +38,8 @@ class [[nodiscard]] Expected {
   const T& value() const& { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
 
-  const Error& error() const& { return std::get<1>(state_); }
-  Error&& error() && { return std::get<1>(std::move(state_)); }
+  const E& error() const& { return std::get<1>(state_); }
+  E&& error() && { return std::get<1>(std::move(state_)); }
 
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
@@ -41,24 +48,24 @@ class [[nodiscard]] Expected {
   const T* operator->() const { return &value(); }
 
  private:
-  std::variant<T, Error> state_;
+  std::variant<T, E> state_;
 };
 
-template <>
-class [[nodiscard]] Expected<void> {
+template <class E>
+class [[nodiscard]] Expected<void, E> {
  public:
   Expected() = default;
-  Expected(Unexpected failure) : error_(std::move(failure.error)) {}
+  Expected(BasicUnexpected<E> failure) : error_(std::move(failure.error)) {}
 
   bool has_value() const noexcept { return !error_.has_value(); }
   explicit operator bool() const noexcept { return has_value(); }
 
   void value() const { assert(has_value()); }
-  const Error& error() const& { return *error_; }
-  Error&& error() && { return *std::move(error_); }
+  const E& error() const& { return *error_; }
+  E&& error() && { return *std::move(error_); }
 
  private:
-  std::optional<Error> error_;
+  std::optional<E> error_;
 };
 
 }  // namespace platform

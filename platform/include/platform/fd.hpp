@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/expected.hpp"
@@ -34,6 +35,9 @@ class UniqueFd {
 
 // One read of up to buffer.size() bytes, retried on EINTR; 0 means end of input.
 Expected<std::size_t> read_some(const UniqueFd& fd, std::span<char> buffer);
+
+// Every byte up to the end of input.
+Expected<std::string> read_all(const UniqueFd& fd);
 
 // Writes every byte, retrying short writes and EINTR. A write that takes
 // nothing fails with ErrorKind::WriteZero, "failed to write whole buffer".

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,26 @@ struct CollectedOutput {
   std::string stderr_bytes;
 };
 
+// A child run to completion: how it ended and both its outputs.
+struct RunOutput {
+  ExitStatus status;
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+};
+
+// The steps of a run to completion, in their order.
+enum class RunStep {
+  WriteInput,   // writing the input to the child's stdin
+  ReadOutputs,  // reading stdout and stderr to their ends
+  Wait,         // waiting for the child's end
+};
+
+// Why a run to completion stopped: the step that failed, and its error.
+struct RunError {
+  RunStep step;
+  Error error;
+};
+
 // A started child process. Move-only. Releasing it closes every pipe end it
 // still holds and neither kills nor waits for the process. While held, it is
 // one of the children that a termination teardown ends (termination.hpp).
@@ -58,8 +79,15 @@ class Child {
   std::optional<UniqueFd> take_stdout() noexcept;
   std::optional<UniqueFd> take_stderr() noexcept;
 
-  // Closes stdin, then reads the piped stdout and stderr at the same time,
-  // each to its end. Does not wait for the process.
+  // Runs it to completion: writes `input` in full to the piped stdin (an
+  // empty input needs no pipe), closes stdin, reads the piped stdout and
+  // stderr at the same time, each to its end, then waits without a time
+  // limit. The first step that fails ends the run and is named. The handle
+  // stays the caller's, so that after a failure it can still end the process.
+  Expected<RunOutput, RunError> run_to_completion(std::string_view input = {});
+
+  // The reading step of run_to_completion alone: closes stdin, then reads the
+  // piped stdout and stderr at the same time, each to its end. Does not wait.
   Expected<CollectedOutput> collect_outputs();
 
   // Has it ended? Never blocks; empty while it still runs.
@@ -104,11 +132,14 @@ class Command {
   Command& stdin_mode(StreamMode mode);
   Command& stdout_mode(StreamMode mode);
   Command& stderr_mode(StreamMode mode);
+  // Sends stdout to an existing file, opened for writing at the start (say
+  // "/dev/full"); a file that cannot be opened fails the start.
+  Command& stdout_file(std::filesystem::path path);
 
   // Starts it; unset streams are inherited.
   Expected<Child> spawn() const;
   // Starts it to be run to completion: an unset stdin is empty, unset stdout
-  // and stderr are piped for Child::collect_outputs.
+  // and stderr are piped for Child::run_to_completion.
   Expected<Child> spawn_for_output() const;
 
  private:
@@ -120,6 +151,7 @@ class Command {
   std::optional<StreamMode> stdin_;
   std::optional<StreamMode> stdout_;
   std::optional<StreamMode> stderr_;
+  std::optional<std::filesystem::path> stdout_file_;  // wins over stdout_ while set
 };
 
 }  // namespace platform

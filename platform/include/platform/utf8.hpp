@@ -4,11 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/error.hpp"
+
 namespace platform {
 
 // Well-formed UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates,
 // nothing above U+10FFFF.
 bool is_valid_utf8(std::string_view bytes) noexcept;
+
+// The error for bytes that should have been UTF-8 text and are not: an
+// InvalidData error, "stream did not contain valid UTF-8".
+Error invalid_utf8_error();
 
 // The bytes as UTF-8 text, each maximal subpart of an ill-formed sequence
 // replaced by one U+FFFD; well-formed input comes back unchanged.

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 
-#include <array>
 #include <cerrno>
 #include <system_error>
 
@@ -46,17 +45,9 @@ Expected<void> write_file(const std::filesystem::path& path, std::string_view by
 Expected<std::string> read_text(const std::filesystem::path& path) {
   auto file = open_file(path, O_RDONLY);
   if (!file) return unexpected(std::move(file).error());
-  std::string text;
-  std::array<char, 8192> buffer;
-  for (;;) {
-    auto got = read_some(*file, buffer);
-    if (!got) return unexpected(std::move(got).error());
-    if (*got == 0) break;
-    text.append(buffer.data(), *got);
-  }
-  if (!is_valid_utf8(text)) {
-    return unexpected(Error::custom(ErrorKind::InvalidData, "stream did not contain valid UTF-8"));
-  }
+  auto text = read_all(*file);
+  if (!text) return unexpected(std::move(text).error());
+  if (!is_valid_utf8(*text)) return unexpected(invalid_utf8_error());
   return text;
 }
 

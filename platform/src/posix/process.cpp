@@ -342,6 +342,12 @@ Command& Command::stdin_mode(StreamMode mode) {
 
 Command& Command::stdout_mode(StreamMode mode) {
   stdout_ = mode;
+  stdout_file_.reset();
+  return *this;
+}
+
+Command& Command::stdout_file(std::filesystem::path path) {
+  stdout_file_ = std::move(path);
   return *this;
 }
 
@@ -359,6 +365,9 @@ Expected<Child> Command::start(StreamMode unset_in, StreamMode unset_out) const 
   const std::string& program = program_.native();
   if (!program_.is_absolute()) return unexpected(invalid_input("program path is not absolute"));
   if (holds_nul(program)) return unexpected(invalid_input("program path holds a NUL byte"));
+  if (stdout_file_ && holds_nul(stdout_file_->native())) {
+    return unexpected(invalid_input("stdout file path holds a NUL byte"));
+  }
   for (const auto& value : args_) {
     if (holds_nul(value)) return unexpected(invalid_input("argument holds a NUL byte"));
   }
@@ -384,20 +393,24 @@ Expected<Child> Command::start(StreamMode unset_in, StreamMode unset_out) const 
   for (int target = kStdin; target <= kStderr; ++target) {
     const auto index = static_cast<std::size_t>(target);
     int rc = 0;
-    switch (modes[index]) {
-      case StreamMode::Inherited:
-        break;
-      case StreamMode::Empty:
-        rc = ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null",
-                                                target == kStdin ? O_RDONLY : O_WRONLY, 0);
-        break;
-      case StreamMode::Piped: {
-        auto pipe = make_stream_pipe(target);
-        if (!pipe) return unexpected(std::move(pipe).error());
-        parent_ends[index] = std::move(pipe->parent);
-        child_ends[index] = std::move(pipe->child);
-        rc = ::posix_spawn_file_actions_adddup2(actions.get(), child_ends[index].get(), target);
-        break;
+    if (target == kStdout && stdout_file_) {
+      rc = ::posix_spawn_file_actions_addopen(actions.get(), target, stdout_file_->c_str(), O_WRONLY, 0);
+    } else {
+      switch (modes[index]) {
+        case StreamMode::Inherited:
+          break;
+        case StreamMode::Empty:
+          rc = ::posix_spawn_file_actions_addopen(actions.get(), target, "/dev/null",
+                                                  target == kStdin ? O_RDONLY : O_WRONLY, 0);
+          break;
+        case StreamMode::Piped: {
+          auto pipe = make_stream_pipe(target);
+          if (!pipe) return unexpected(std::move(pipe).error());
+          parent_ends[index] = std::move(pipe->parent);
+          child_ends[index] = std::move(pipe->child);
+          rc = ::posix_spawn_file_actions_adddup2(actions.get(), child_ends[index].get(), target);
+          break;
+        }
       }
     }
     if (rc != 0) return unexpected(Error::from_errno(rc));
