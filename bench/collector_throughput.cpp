@@ -14,7 +14,6 @@
 #include "platform/fd.hpp"
 #include "platform/line_reader.hpp"
 #include "shared_output_buffer.hpp"
-#include "support/pipe.hpp"
 
 namespace {
 
@@ -50,7 +49,7 @@ double seconds_since(Clock::time_point start) {
 }
 
 double plain_read_loop(std::size_t lines) {
-  auto pipe = selftest::make_pipe();
+  auto pipe = platform::make_pipe().value();
   const auto start = Clock::now();
   auto writer = start_writer(std::move(pipe.write_end), lines);
   std::string buffer(platform::LineReader::kBufferSize, '\0');
@@ -63,7 +62,7 @@ double plain_read_loop(std::size_t lines) {
 }
 
 double collector_loop(const std::shared_ptr<probe::SharedOutputBuffer>& buffer, std::size_t lines) {
-  auto pipe = selftest::make_pipe();
+  auto pipe = platform::make_pipe().value();
   const auto start = Clock::now();
   auto writer = start_writer(std::move(pipe.write_end), lines);
   auto collector = probe::start_collector(buffer, std::move(pipe.read_end));

@@ -8,7 +8,7 @@
 #include "formatter.hpp"
 #include "formatters/xml_escape.hpp"
 #include "test_record.hpp"
-#include "xml_check.hpp"
+#include "support/xml_check.hpp"
 
 namespace harness {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "harness/failure.hpp"
-#include "run_program.hpp"
-#include "xml_check.hpp"
+#include "support/run_program.hpp"
+#include "support/xml_check.hpp"
 
 namespace {
 

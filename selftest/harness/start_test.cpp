@@ -5,7 +5,7 @@
 #include <type_traits>
 
 #include "harness/failure.hpp"
-#include "run_program.hpp"
+#include "support/run_program.hpp"
 #include "support/raised.hpp"
 
 namespace {

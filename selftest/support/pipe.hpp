@@ -1,28 +1,24 @@
 #pragma once
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 #include "platform/fd.hpp"
 
 namespace selftest {
 
-struct Pipe {
-  platform::UniqueFd read_end;
-  platform::UniqueFd write_end;
-};
+using Pipe = platform::Pipe;
 
-// A pipe whose ends close on exec; aborts the test program when none can be made.
+// platform's pipe; aborts the test program when none can be made.
 inline Pipe make_pipe() {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) std::abort();
-  return Pipe{platform::UniqueFd(ends[0]), platform::UniqueFd(ends[1])};
+  auto pipe = platform::make_pipe();
+  if (!pipe) std::abort();
+  return std::move(*pipe);
 }
 
 // Given the write end: waits until the reader has taken every byte written so

@@ -33,6 +33,15 @@ class UniqueFd {
   int fd_ = -1;
 };
 
+// The two ends of one pipe.
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+// A new pipe whose ends no child inherits (both close on exec).
+Expected<Pipe> make_pipe();
+
 // One read of up to buffer.size() bytes, retried on EINTR; 0 means end of input.
 Expected<std::size_t> read_some(const UniqueFd& fd, std::span<char> buffer);
 

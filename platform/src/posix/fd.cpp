@@ -1,5 +1,6 @@
 #include "platform/fd.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +25,12 @@ void UniqueFd::reset() noexcept {
   // Linux releases the descriptor even when close reports EINTR: never retry.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+}
+
+Expected<Pipe> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return unexpected(Error::from_errno(errno));
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
 }
 
 Expected<std::size_t> read_some(const UniqueFd& fd, std::span<char> buffer) {

@@ -1,4 +1,4 @@
-#include "xml_check.hpp"
+#include "support/xml_check.hpp"
 
 #include <cctype>
 #include <vector>
