@@ -1,7 +1,8 @@
 #include "platform/error.hpp"
 
 #include <cerrno>
-#include <cstring>
+
+#include "system_message.hpp"
 
 namespace platform {
 
@@ -20,15 +21,9 @@ ErrorKind kind_of_errno(int code) {
   }
 }
 
-// strerror is not thread-safe; the GNU strerror_r returns the text it chose.
-std::string errno_text(int code) {
-  char buffer[256];
-  return ::strerror_r(code, buffer, sizeof buffer);
-}
-
 }  // namespace
 
-Error Error::from_errno(int code) { return Error(kind_of_errno(code), errno_text(code), code); }
+Error Error::from_errno(int code) { return Error(kind_of_errno(code), errno_message(code), code); }
 
 Error Error::custom(ErrorKind kind, std::string message) {
   return Error(kind, std::move(message), std::nullopt);

@@ -1,7 +1,12 @@
 #include "platform/clock.hpp"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <limits>
@@ -33,6 +38,28 @@ TEST(NanosSinceEpoch, CountsWholeNanosecondsAndIsZeroBeforeTheEpoch) {
   }
 }
 
+TEST(NanosSinceEpoch, FromWindowsTicksCountsHundredsOfNanosecondsAndIsZeroBeforeTheEpoch) {
+  constexpr std::uint64_t kEpoch = 116'444'736'000'000'000u;  // 1970 in ticks from 1601
+  constexpr auto kMaxTicks = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t ticks;
+    platform::uint128 expected;
+  };
+  const Case cases[] = {
+      {kEpoch, 0},
+      {kEpoch + 1, 100},
+      {kEpoch - 1, 0},
+      {0, 0},
+      {kEpoch + 17'000'000'001'234'567u, 1'700'000'000'123'456'700u},
+      // d x 100 passes 64 bits: the count must not wrap.
+      {kMaxTicks, static_cast<platform::uint128>(kMaxTicks - kEpoch) * 100u},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticks << " ticks");
+    EXPECT_TRUE(platform::nanos_since_epoch_from_ticks(c.ticks) == c.expected);
+  }
+}
+
 TEST(UnixTimeNanos, ReadsTheSystemClock) {
   using std::chrono::system_clock;
   auto nanos_of = [](system_clock::time_point at) {
@@ -47,7 +74,11 @@ TEST(UnixTimeNanos, ReadsTheSystemClock) {
 }
 
 TEST(ProcessId, IsThisProcesssId) {
+#if defined(_WIN32)
+  EXPECT_EQ(platform::process_id(), ::GetCurrentProcessId());
+#else
   EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
+#endif
 }
 
 }  // namespace

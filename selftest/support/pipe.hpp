@@ -1,13 +1,17 @@
 #pragma once
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <thread>
+#endif
 
 #include "platform/fd.hpp"
 
@@ -17,6 +21,18 @@ struct Pipe {
   platform::UniqueFd read_end;
   platform::UniqueFd write_end;
 };
+
+#if defined(_WIN32)
+
+// A pipe whose ends no child inherits; aborts the test program when none can be made.
+inline Pipe make_pipe() {
+  HANDLE read_end = nullptr;
+  HANDLE write_end = nullptr;
+  if (!::CreatePipe(&read_end, &write_end, nullptr, 64 * 1024)) std::abort();
+  return Pipe{platform::UniqueFd(read_end), platform::UniqueFd(write_end)};
+}
+
+#else
 
 // A pipe whose ends close on exec; aborts the test program when none can be made.
 inline Pipe make_pipe() {
@@ -37,5 +53,7 @@ inline void wait_until_drained(const platform::UniqueFd& write_end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+#endif
 
 }  // namespace selftest

@@ -15,6 +15,10 @@ uint128 unix_time_nanos() noexcept;
 // [0, 1e9)); 0 for any reading before the epoch.
 uint128 nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept;
 
+// The count for one reading as Windows gives it: 100 ns ticks since
+// 1601-01-01 UTC; 0 for any reading before the epoch.
+uint128 nanos_since_epoch_from_ticks(std::uint64_t ticks) noexcept;
+
 // This process's id.
 std::uint32_t process_id() noexcept;
 

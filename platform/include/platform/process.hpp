@@ -19,7 +19,14 @@ enum class StreamMode {
   Piped,      // a new pipe whose other end goes into the Child
 };
 
-// How a child ended: its exit code, or the signal that ended it.
+#if defined(_WIN32)
+using ProcessId = std::uint32_t;  // a DWORD
+#else
+using ProcessId = int;  // a pid_t
+#endif
+
+// How a child ended: its exit code, or the signal that ended it. On Windows
+// every end has a code (the full 32 bits, taken as int) and never a signal.
 struct ExitStatus {
   std::optional<int> code;
   std::optional<int> signal;
@@ -37,7 +44,9 @@ struct CollectedOutput {
 };
 
 // A started child process. Move-only. Releasing it closes every pipe end it
-// still holds and neither kills nor waits for the process.
+// still holds and neither kills nor waits for the process. On Windows every
+// child is in one job of this process's that ends it when this process ends,
+// and kill() is TerminateProcess.
 class Child {
  public:
   Child(Child&& other) noexcept;
@@ -46,7 +55,7 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child();
 
-  int pid() const noexcept { return pid_; }
+  ProcessId pid() const noexcept { return pid_; }
 
   // The parent's end of a piped stream, left in place; null when not piped
   // or already taken.
@@ -70,9 +79,17 @@ class Child {
 
  private:
   friend class Command;
+#if defined(_WIN32)
+  Child(ProcessId pid, UniqueFd process, UniqueFd thread, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
+
+  ProcessId pid_ = 0;
+  UniqueFd process_;
+  UniqueFd thread_;  // the first thread, held as the process is
+#else
   Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
 
   int pid_ = -1;
+#endif
   std::optional<ExitStatus> status_;  // set once reaped
   UniqueFd stdin_;
   UniqueFd stdout_;

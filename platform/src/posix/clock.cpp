@@ -7,11 +7,6 @@
 
 namespace platform {
 
-uint128 nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept {
-  if (seconds < 0 || nanos < 0) return 0;
-  return static_cast<uint128>(seconds) * 1'000'000'000u + static_cast<uint128>(nanos);
-}
-
 uint128 unix_time_nanos() noexcept {
   timespec now{};
   // CLOCK_REALTIME cannot fail with a valid clock id and a valid pointer.
