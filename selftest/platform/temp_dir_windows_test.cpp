@@ -43,12 +43,15 @@ TEST_F(TempDirTest, ReleaseNeverFollowsALinkOut) {
   write(outside / "inner\\kept.txt", "kept too");
   {
     auto dir = platform::TempDir::create().value();
+    // Made, and there as a link: Wine 8 reports success and makes none.
     const auto link = [](const fs::path& at, const fs::path& target, DWORD flags) {
       const DWORD unprivileged = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
-      return ::CreateSymbolicLinkW(at.c_str(), target.c_str(), flags | unprivileged) != 0;
+      return ::CreateSymbolicLinkW(at.c_str(), target.c_str(), flags | unprivileged) != 0 &&
+             (::GetFileAttributesW(at.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+             ::GetFileAttributesW(at.c_str()) != INVALID_FILE_ATTRIBUTES;
     };
     if (!link(dir.path() / "to_folder", outside, SYMBOLIC_LINK_FLAG_DIRECTORY)) {
-      GTEST_SKIP() << "symbolic links cannot be made here: " << ::GetLastError();
+      GTEST_SKIP() << "this system makes no symbolic links (error " << ::GetLastError() << ")";
     }
     ASSERT_TRUE(link(dir.path() / "to_file", outside / "kept.txt", 0));
     fs::create_directories(dir.path() / "nested");
