@@ -17,6 +17,7 @@
 #include "launcher.hpp"
 #include "occurrences.hpp"
 #include "platform/clock.hpp"
+#include "platform/termination.hpp"
 #include "platform/utf8.hpp"
 #include "reaped_child.hpp"
 #include "session_info.hpp"
@@ -90,7 +91,7 @@ void wait_for_exit(platform::Child& listener) {
 }
 
 void stream_and_hook_check_deliver_exactly_once() {
-  const platform::TempDir home = probe::make_home();
+  const probe::Home home = probe::make_home();
   const std::string session = probe::unique_name("tandem_probe");
 
   probe::ReapedChild listener(probe::spawn_parley(
@@ -136,7 +137,7 @@ harness::Outcome run_test_entry() {
 }
 
 // Where the test function's name stands in this file, for the harness's listing.
-constexpr std::size_t kNameLine = 92;
+constexpr std::size_t kNameLine = 93;
 constexpr std::size_t kNameColumn = 6;
 
 constexpr harness::TestRecord kRecord{
@@ -161,4 +162,9 @@ void harness_main() { harness::test_main(kTests); }
 
 }  // namespace
 
-int main(int argc, char** argv) { return harness::start(harness_main, argc, argv, 0); }
+int main(int argc, char** argv) {
+  // Before any thread or child starts, so that every thread inherits the
+  // blocked signals. Should it fail, the probe runs as it would without it.
+  (void)platform::tear_down_on_termination_signals();
+  return harness::start(harness_main, argc, argv, 0);
+}

@@ -1,24 +1,12 @@
 #include "harness/capture.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/standard_streams.hpp"
 
 namespace harness {
 
 namespace {
 
 thread_local std::shared_ptr<Capture> t_capture;
-
-// Unbuffered, so a report is complete even if the process ends right after.
-void write_stderr(std::string_view text) noexcept {
-  while (!text.empty()) {
-    const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 }  // namespace
 
@@ -38,7 +26,8 @@ void write_output(std::string_view text) {
   if (t_capture) {
     t_capture->write(text);
   } else {
-    write_stderr(text);
+    // Unbuffered, so a report is complete even if the process ends right after.
+    platform::write_standard_error(text);
   }
 }
 

@@ -1,17 +1,14 @@
 #include "console.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include "platform/standard_streams.hpp"
 
 namespace harness {
 
 platform::Expected<Console> Console::standard_output() {
   // A descriptor of our own, so the report never closes the process's stdout.
-  const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-  if (fd < 0) return platform::unexpected(platform::Error::from_errno(errno));
-  return Console(platform::UniqueFd(fd));
+  auto fd = platform::duplicate_standard_output();
+  if (!fd) return platform::unexpected(std::move(fd).error());
+  return Console(std::move(*fd));
 }
 
 void Console::write(std::string_view text) {
@@ -23,6 +20,6 @@ void Console::write(std::string_view text) {
   if (auto written = platform::write_all(fd_, text); !written) error_ = std::move(written).error();
 }
 
-bool Console::is_terminal() const noexcept { return fd_ && ::isatty(fd_.get()) == 1; }
+bool Console::is_terminal() const noexcept { return platform::is_terminal(fd_); }
 
 }  // namespace harness

@@ -1,10 +1,8 @@
 #include "harness/failure.hpp"
 
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include "harness/capture.hpp"
 #include "harness/thread.hpp"
+#include "platform/thread.hpp"
 
 #ifndef TANDEM_SOURCE_ROOT
 #define TANDEM_SOURCE_ROOT ""
@@ -40,7 +38,7 @@ std::string failure_report(std::string_view message, std::source_location where)
   std::string report = "\nthread '";
   report.append(name ? *name : "<unnamed>");
   report.append("' (");
-  report.append(std::to_string(::syscall(SYS_gettid)));
+  report.append(std::to_string(platform::current_thread_id()));
   report.append(") failed at ");
   report.append(relative_source(where.file_name()));
   report.append(":" + std::to_string(where.line()) + ":" + std::to_string(where.column()) + ":\n");

@@ -39,11 +39,8 @@ std::unique_ptr<Formatter> make_terse_formatter(Console& console, FormatSettings
 std::unique_ptr<Formatter> make_json_formatter(Console& console, FormatSettings settings);
 std::unique_ptr<Formatter> make_junit_formatter(Console& console, FormatSettings settings);
 
+// The formatter that --format names.
 std::unique_ptr<Formatter> make_formatter(OutputFormat format, Console& console,
                                           FormatSettings settings);
-
-// Escapes text for XML 1.0 element content and attribute values: markup
-// characters become entities, characters XML forbids become U+FFFD.
-std::string xml_escaped(std::string_view text);
 
 }  // namespace harness

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "harness/capture.hpp"
@@ -84,21 +85,18 @@ std::string wrong_failure_note(std::string_view message, std::string_view expect
          std::string(message) + "\"\n expected substring: \"" + std::string(expected) + "\"";
 }
 
-// Turns how the body ended into the test's status, honouring an expected failure.
-void judge(TestFinished& result, bool failed, std::string_view failure_text) {
-  const ExpectedFailure& expected = result.record->expected_failure;
+// How the body ended, given the text it failed with when it did, with an
+// expected failure honoured.
+TestResult judged(const ExpectedFailure& expected, const std::optional<std::string>& failure) {
   if (expected.mode == ExpectFailure::No) {
-    result.status = failed ? TestStatus::Failed : TestStatus::Passed;
-  } else if (!failed) {
-    result.status = TestStatus::Failed;
-    result.note = "test did not fail as expected";
-  } else if (expected.mode == ExpectFailure::WithMessage &&
-             failure_text.find(expected.message) == std::string_view::npos) {
-    result.status = TestStatus::Failed;
-    result.note = wrong_failure_note(failure_text, expected.message);
-  } else {
-    result.status = TestStatus::Passed;
+    if (failure) return Failed{*failure, ""};
+    return Passed{};
   }
+  if (!failure) return Failed{"", "test did not fail as expected"};
+  if (expected.mode == ExpectFailure::WithMessage && failure->find(expected.message) == std::string::npos) {
+    return Failed{*failure, wrong_failure_note(*failure, expected.message)};
+  }
+  return Passed{};
 }
 
 class Runner {
@@ -142,11 +140,10 @@ class Runner {
     formatter_.test_started(record);
 
     if (test.ignored || !mode_word(record).empty()) {
-      TestFinished result;
-      result.record = &record;
-      result.status = test.ignored ? TestStatus::Ignored : TestStatus::Passed;
-      if (test.ignored) result.note = std::string(record.ignore_message.value_or(""));
-      report(result);
+      TestFinished finished;
+      finished.record = &record;
+      if (test.ignored) finished.result = Ignored{std::string(record.ignore_message.value_or(""))};
+      report(finished);
       return false;
     }
 
@@ -182,32 +179,35 @@ class Runner {
     // The body has ended; the thread is only leaving.
     const bool thread_failed = running.thread.join() == ThreadOutcome::Failed;
 
-    TestFinished result;
-    result.record = tests_[index].record;
-    result.exec_time = running.state->exec_time;
-    if (running.capture) result.output = running.capture->contents();
-    const bool failed = thread_failed || running.state->failure_message.has_value();
-    result.failure_message = running.state->failure_message.value_or(failed ? result.output : "");
-    judge(result, failed, result.failure_message);
+    TestFinished finished;
+    finished.record = tests_[index].record;
+    finished.exec_time = running.state->exec_time;
+    if (running.capture) finished.output = running.capture->contents();
+    // A failure without a message of its own (an exception of unknown type)
+    // is known by what it left in the capture.
+    std::optional<std::string> failure = running.state->failure_message;
+    if (!failure && thread_failed) failure = finished.output;
+    finished.result = judged(finished.record->expected_failure, failure);
 
     if (settings_.time_verdicts) {
-      result.time_verdict = time_verdict(result.record->kind, result.exec_time);
-      if (settings_.ensure_time && result.time_verdict == TimeVerdict::Critical &&
-          result.status == TestStatus::Passed) {
-        result.status = TestStatus::Failed;
-        result.note = "time limit exceeded";
+      finished.time_verdict = time_verdict(finished.record->kind, finished.exec_time);
+      if (settings_.ensure_time && finished.time_verdict == TimeVerdict::Critical &&
+          std::holds_alternative<Passed>(finished.result)) {
+        finished.result = TimedOut{failure.value_or("")};
       }
     }
-    report(result);
+    report(finished);
   }
 
-  void report(const TestFinished& result) {
-    switch (result.status) {
-      case TestStatus::Passed: ++summary_.passed; break;
-      case TestStatus::Failed: ++summary_.failed; break;
-      case TestStatus::Ignored: ++summary_.ignored; break;
-    }
-    formatter_.test_finished(result);
+  void report(const TestFinished& finished) {
+    std::visit(Overloaded{
+                   [&](const Passed&) { ++summary_.passed; },
+                   [&](const Failed&) { ++summary_.failed; },
+                   [&](const Ignored&) { ++summary_.ignored; },
+                   [&](const TimedOut&) { ++summary_.failed; },
+               },
+               finished.result);
+    formatter_.test_finished(finished);
   }
 
   const std::vector<SelectedTest>& tests_;

@@ -1,12 +1,12 @@
 #include "harness/start.hpp"
 
-#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
 
 #include "harness/capture.hpp"
 #include "harness/failure.hpp"
+#include "platform/standard_streams.hpp"
 
 namespace harness {
 
@@ -20,7 +20,7 @@ std::span<char* const> program_arguments() noexcept { return g_arguments; }
 
 int start(void (*entry)(), int argc, char** argv, int sigpipe) {
   g_arguments = std::span<char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0);
-  if (sigpipe == 0) std::signal(SIGPIPE, SIG_IGN);
+  if (sigpipe == 0) platform::ignore_broken_pipe_signal();
 
   int status = 0;
   try {

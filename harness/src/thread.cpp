@@ -1,28 +1,16 @@
 #include "harness/thread.hpp"
 
-#include <pthread.h>
-
 #include <atomic>
 #include <exception>
 
 #include "harness/failure.hpp"
+#include "platform/thread.hpp"
 
 namespace harness {
 
 namespace {
 
 thread_local std::optional<std::string> t_thread_name;
-
-// Linux keeps at most 15 bytes of a thread's name; cut at a character boundary.
-void set_os_thread_name(const std::string& name) noexcept {
-  constexpr std::size_t kLimit = 15;
-  std::size_t length = name.size() < kLimit ? name.size() : kLimit;
-  while (length > 0 && length < name.size() &&
-         (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80) {
-    --length;
-  }
-  ::pthread_setname_np(::pthread_self(), name.substr(0, length).c_str());
-}
 
 }  // namespace
 
@@ -36,7 +24,7 @@ std::shared_ptr<ThreadState> make_thread_state() { return std::make_shared<Threa
 
 void run_thread_body(ThreadState& state, std::optional<std::string> name,
                      std::shared_ptr<Capture> capture, void (*invoke)(void*), void* body) noexcept {
-  if (name) set_os_thread_name(*name);
+  if (name) platform::set_current_thread_name(*name);
   t_thread_name = std::move(name);
   CaptureScope scope(std::move(capture));
   try {

@@ -6,9 +6,9 @@
 
 namespace parley {
 
-// The error with what was being done in front: "reading x: No such file ... (os error 2)".
+// The error with what was being done in front: "reading x: No such file ... (os error 2, kind NotFound)".
 inline platform::Error in_context(const std::string& doing, const platform::Error& error) {
-  return platform::Error::custom(error.kind(), doing + ": " + error.description());
+  return error.in_context(doing);
 }
 
 inline platform::Error errno_in_context(const std::string& doing, int code) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace platform {
+namespace platform::detail {
 
-// The system's text for an errno value, as each platform words it.
-std::string errno_message(int code);
+// The system's text for an error code it reported, safe to call from any thread.
+std::string system_message(int code);
 
-}  // namespace platform
+}  // namespace platform::detail

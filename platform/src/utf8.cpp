@@ -76,6 +76,17 @@ bool is_valid_utf8(std::string_view bytes) noexcept {
   return true;
 }
 
+Utf8Char decode_utf8(std::string_view bytes) noexcept {
+  const Step step = next_sequence(bytes);
+  if (!step.well_formed) return {U'\uFFFD', step.length, false};
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (step.length == 1) return {byte(0), 1, true};
+  // The lead byte keeps 7 - length payload bits, each continuation byte six.
+  char32_t code_point = byte(0) & (0x7Fu >> step.length);
+  for (std::size_t i = 1; i < step.length; ++i) code_point = (code_point << 6) | (byte(i) & 0x3Fu);
+  return {code_point, step.length, true};
+}
+
 std::string replace_invalid_utf8(std::string_view bytes) {
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   std::string text;

@@ -66,7 +66,7 @@ TEST(JsonReport, RunGivesOneCompactEventPerLine) {
 
   TestFinished failed;
   failed.record = &kPlain;
-  failed.status = TestStatus::Failed;
+  failed.result = Failed{};
   failed.exec_time = std::chrono::milliseconds(250);
   failed.output = "line one\nbad byte \xff end\n";  // output need not be UTF-8
   formatter->test_finished(failed);
@@ -74,8 +74,7 @@ TEST(JsonReport, RunGivesOneCompactEventPerLine) {
   formatter->test_started(kIgnored);
   TestFinished ignored;
   ignored.record = &kIgnored;
-  ignored.status = TestStatus::Ignored;
-  ignored.note = "needs a disk";
+  ignored.result = Ignored{"needs a disk"};
   formatter->test_finished(ignored);
 
   SuiteFinished summary;

@@ -6,6 +6,7 @@
 
 #include "console.hpp"
 #include "formatter.hpp"
+#include "formatters/xml_escape.hpp"
 #include "test_record.hpp"
 #include "xml_check.hpp"
 
@@ -65,9 +66,8 @@ TEST(JunitReport, WritesAWellFormedDocumentAtTheEnd) {
 
   TestFinished failed;
   failed.record = &kNasty;
-  failed.status = TestStatus::Failed;
+  failed.result = Failed{"first <line>\nsecond ]]> line", ""};
   failed.exec_time = std::chrono::milliseconds(1500);
-  failed.failure_message = "first <line>\nsecond ]]> line";
   failed.output = "\nthread 'x' (1) failed at a.cpp:1:2:\n\x1b[31mred\x1b[0m \x01 ]]> \xff\n";
   formatter->test_finished(failed);
 
@@ -78,8 +78,7 @@ TEST(JunitReport, WritesAWellFormedDocumentAtTheEnd) {
 
   TestFinished ignored;
   ignored.record = &kSkipped;
-  ignored.status = TestStatus::Ignored;
-  ignored.note = "not <today>";
+  ignored.result = Ignored{"not <today>"};
   formatter->test_finished(ignored);
   EXPECT_EQ(console.collected(), "") << "nothing before the suite ends";
 
@@ -102,6 +101,34 @@ TEST(JunitReport, WritesAWellFormedDocumentAtTheEnd) {
   EXPECT_NE(xml.find("<testcase classname=\"integration\" name=\"passes\" time=\"0.000\"/>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("hidden without"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<skipped message=\"not &lt;today&gt;\"/>"), std::string::npos) << xml;
+}
+
+TEST(JunitReport, FailureTextIsTheTestsOwnThenTheHarnesssNote) {
+  struct Case {
+    TestResult result;
+    std::string element;
+  };
+  const std::vector<Case> cases = {
+      {Failed{"boom", ""}, "<failure type=\"failure\" message=\"boom\">boom</failure>"},
+      {Failed{"", "test did not fail as expected"},
+       "<failure type=\"failure\" message=\"test did not fail as expected\">test did not fail as expected</failure>"},
+      {Failed{"a haystack", "no needle"},
+       "<failure type=\"failure\" message=\"a haystack\">a haystack&#10;no needle</failure>"},
+      {TimedOut{""}, "<failure type=\"failure\" message=\"time limit exceeded\">time limit exceeded</failure>"},
+      {TimedOut{"expected"}, "<failure type=\"failure\" message=\"expected\">expected&#10;time limit exceeded</failure>"},
+  };
+  for (const auto& c : cases) {
+    Console console;
+    const auto formatter = make_junit_formatter(console, {});
+    TestFinished finished;
+    finished.record = &kPasses;
+    finished.result = c.result;
+    formatter->test_finished(finished);
+    SuiteFinished summary;
+    summary.failed = 1;
+    formatter->suite_finished(summary);
+    EXPECT_NE(console.collected().find(c.element), std::string::npos) << console.collected();
+  }
 }
 
 TEST(JunitReport, ListingIsNamesOnly) {

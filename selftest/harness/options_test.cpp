@@ -117,5 +117,21 @@ TEST(Usage, NamesEveryOption) {
   }
 }
 
+TEST(Usage, LinesEachHelpUpAtOneColumn) {
+  const std::string text = usage("probe");
+  for (const char* fragment : {
+           "\nOptions:\n        --exact         Match filters and skip filters exactly, not as substrings\n",
+           "\n        --skip FILTER   Skip tests whose names match FILTER (may be repeated)\n",
+           // A head that reaches the column puts its help on the next line.
+           "\n        --test-threads N\n                        Run at most N tests at once (N > 0; default: the number\n"
+           "                        of hardware threads)\n",
+           "\n        --nocapture, --no-capture\n                        Let tests write",
+           "\n    -q, --quiet         Same as --format terse\n",
+           "\n    -h, --help          Show this help\n\nOptions take their value",
+       }) {
+    EXPECT_NE(text.find(fragment), std::string::npos) << fragment;
+  }
+}
+
 }  // namespace
 }  // namespace harness

@@ -86,7 +86,7 @@ TEST(ProbeCommandLine, ListingToAFullDeviceEndsWith101) {
   for (const char* format : {"pretty", "json"}) {
     const auto run = run_program(TANDEM_PROBE, {"--list", "--format", format}, "/dev/full");
     EXPECT_EQ(run.status, 101) << format;
-    EXPECT_EQ(run.err, "error: failed to write to standard output: No space left on device (os error 28)\n");
+    EXPECT_EQ(run.err, "error: failed to write to standard output: No space left on device (os error 28, kind Other)\n");
   }
 }
 
@@ -121,8 +121,8 @@ TEST(ProbeCommandLine, JsonListingGivesTheNamesPlaceInTheSource) {
   EXPECT_EQ(text.substr(column - 1 + kName.size(), 1), "(") << text;
 }
 
-// The one case that runs the test: it must start on its own worker and be
-// reported, however the scenario ends.
+// The one case that runs the test against the parley this build names: it
+// must start on its own worker, be reported, and pass.
 TEST(ProbeCommandLine, RunReportsTheOneTest) {
   const auto run = run_program(TANDEM_PROBE, {"--format", "json"});
   std::vector<nlohmann::json> events;
@@ -132,9 +132,9 @@ TEST(ProbeCommandLine, RunReportsTheOneTest) {
   EXPECT_EQ(events[0], nlohmann::json::parse(R"({"type":"suite","event":"started","test_count":1})"));
   EXPECT_EQ(events[1], nlohmann::json::parse(R"({"type":"test","event":"started","name":")" + std::string(kName) + "\"}"));
   EXPECT_EQ(events[2]["name"], kName);
-  const bool passed = events[2]["event"] == "ok";
-  EXPECT_EQ(run.status, passed ? 0 : 101);
-  EXPECT_EQ(events[3]["event"], passed ? "ok" : "failed");
+  EXPECT_EQ(events[2]["event"], "ok") << events[2].dump();
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(events[3]["event"], "ok");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::string report_pattern(const std::string& thread, std::size_t line, const st
          std::regex_replace(message, special, R"(\$&)") + "\n";
 }
 
-const std::string kNoFile = "No such file or directory (os error 2)";
+const std::string kNoFile = "No such file or directory (os error 2, kind NotFound)";
 
 TEST(SampleSuite, ReportsEachFailureFormWithItsPositionAndMessage) {
   const auto run = run_suite({});
@@ -241,7 +241,7 @@ TEST(SampleSuite, JunitParsesBack) {
 TEST(SampleSuite, OutputErrorWhileRunningEndsWith101) {
   const auto run = run_program(SAMPLE_SUITE, {"--exact", "passes"}, "/dev/full");
   EXPECT_EQ(run.status, 101);
-  EXPECT_EQ(run.err, "error: failed to write to standard output: No space left on device (os error 28)\n");
+  EXPECT_EQ(run.err, "error: failed to write to standard output: No space left on device (os error 28, kind Other)\n");
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(ParleyContract, StopGivesUpAfterItsBoundedWaitAndTheRequestStands) {
 
   const auto stopped = home.run({"stop", "frozen"});
   EXPECT_EQ(stopped.exit_code, 1);
-  EXPECT_EQ(stopped.err, "parley: error: the listener of session 'frozen' did not exit within 5 s\n");
+  EXPECT_EQ(stopped.err, "parley: error: the listener of session 'frozen' did not exit within 5 s (kind Other)\n");
 
   ASSERT_EQ(::kill(listener.child.pid(), SIGCONT), 0);
   EXPECT_TRUE(eventually([&] { return has_exited(listener); }, 5s));
@@ -139,7 +139,7 @@ TEST(ParleyContract, SecondListenerOnARunningSessionIsRefused) {
 
   const auto second = home.run({"poll", "taken", "listen", "--setup"});
   EXPECT_EQ(second.exit_code, 1);
-  EXPECT_EQ(second.err, "parley: error: a listener is already running for session 'taken'\n");
+  EXPECT_EQ(second.err, "parley: error: a listener is already running for session 'taken' (kind AlreadyExists)\n");
   EXPECT_EQ(home.session_id("taken"), id);  // the running session keeps its id
   EXPECT_EQ(home.stop(listener).exit_code, 0);
 }

@@ -51,7 +51,12 @@ RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view i
   if (!input.empty()) {
     auto in = child.take_stdin();
     if (!in) throw std::runtime_error("parley's stdin is not piped");
-    must(platform::write_all(*in, input), "writing parley's stdin");
+    // A parley that exits on bad input without reading it closes its input:
+    // EPIPE then only says so.
+    auto written = platform::write_all(*in, input);
+    if (!written && written.error().kind() != platform::ErrorKind::BrokenPipe) {
+      must(std::move(written), "writing parley's stdin");
+    }
   }
   auto output = must(child.collect_outputs(), "reading parley's output");
   const auto status = must(child.wait(), "waiting for parley");

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 // GetSystemTimePreciseAsFileTime counts 100 ns ticks, so every count is a
 // multiple of 100: its last two digits are "00".
 TEST(UnixTimeNanos, StepsByHundredNanoseconds) {
   for (int reading = 0; reading < 1000; ++reading) {
-    const platform::uint128 count = platform::unix_time_nanos();
-    ASSERT_TRUE(count != 0);
-    ASSERT_TRUE(count % 100 == 0) << "reading " << reading << " ends in " << static_cast<unsigned>(count % 100);
+    const std::string count = platform::decimal(platform::unix_time_nanos());
+    ASSERT_GT(count.size(), 2u) << "reading " << reading;
+    ASSERT_EQ(count.substr(count.size() - 2), "00") << "reading " << reading << ": " << count;
   }
 }
 

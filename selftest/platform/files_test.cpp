@@ -34,7 +34,7 @@ TEST_F(FilesTest, CreateDirAllBelowARegularFileFails) {
   EXPECT_EQ(made.error().kind(), platform::ErrorKind::AlreadyExists);
   EXPECT_EQ(made.error().os_code(), ERROR_ALREADY_EXISTS);
 #else
-  EXPECT_EQ(made.error().description(), "Not a directory (os error 20)");
+  EXPECT_EQ(made.error().description(), "Not a directory (os error 20, kind Other)");
 #endif
 }
 
@@ -66,7 +66,7 @@ TEST_F(FilesTest, ReadTextRejectsInvalidUtf8) {
   auto text = platform::read_text(at("bad"));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind(), platform::ErrorKind::InvalidData);
-  EXPECT_EQ(text.error().description(), "stream did not contain valid UTF-8");
+  EXPECT_EQ(text.error().description(), "stream did not contain valid UTF-8 (kind InvalidData)");
 }
 
 TEST_F(FilesTest, MissingPathsAreNotFound) {
@@ -75,8 +75,10 @@ TEST_F(FilesTest, MissingPathsAreNotFound) {
   EXPECT_EQ(text.error().kind(), platform::ErrorKind::NotFound);
   // ENOENT and ERROR_FILE_NOT_FOUND are both 2; the wording is the system's.
   EXPECT_EQ(text.error().os_code(), 2);
-#if !defined(_WIN32)
-  EXPECT_EQ(text.error().description(), "No such file or directory (os error 2)");
+#if defined(_WIN32)
+  EXPECT_EQ(text.error().description(), text.error().message() + " (os error 2, kind NotFound)");
+#else
+  EXPECT_EQ(text.error().description(), "No such file or directory (os error 2, kind NotFound)");
 #endif
 
   auto written = platform::write_file(at("absent_folder/file"), "x");

@@ -87,15 +87,15 @@ TEST(ProcessStart, FailureOfTheStartItselfLeavesNoProcessAndNoPipe) {
   const auto text_file = scratch.path() / "not_a_program.exe";
   ASSERT_TRUE(platform::write_file(text_file, "plain text\n"));
   const Case cases[] = {
-      {kTool.root_path() / "nonexistent" / "parley.exe", ErrorKind::NotFound, "(os error 3)"},
-      {kTool.parent_path() / "absent.exe", ErrorKind::NotFound, "(os error 2)"},
-      {text_file, ErrorKind::Other, "(os error 193)"},  // ERROR_BAD_EXE_FORMAT
+      {kTool.root_path() / "nonexistent" / "parley.exe", ErrorKind::NotFound, "(os error 3, kind NotFound)"},
+      {kTool.parent_path() / "absent.exe", ErrorKind::NotFound, "(os error 2, kind NotFound)"},
+      {text_file, ErrorKind::Other, "(os error 193, kind Other)"},  // ERROR_BAD_EXE_FORMAT
   };
 #else
   const Case cases[] = {
-      {"/nonexistent/parley", ErrorKind::NotFound, "No such file or directory (os error 2)"},
-      {"/dev/null", ErrorKind::PermissionDenied, "Permission denied (os error 13)"},
-      {"/", ErrorKind::PermissionDenied, "Permission denied (os error 13)"},
+      {"/nonexistent/parley", ErrorKind::NotFound, "No such file or directory (os error 2, kind NotFound)"},
+      {"/dev/null", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
+      {"/", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
   };
 #endif
   const auto before = selftest::held_resources();

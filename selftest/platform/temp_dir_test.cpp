@@ -57,15 +57,16 @@ TEST_F(TempDirTest, CreationFailsWhenTheTempDirectoryIsUnusable) {
 #if defined(_WIN32)
   // The system's wording differs between Windows and Wine: the code decides.
   const Case cases[] = {
-      {"missing", scratch() / "missing", platform::ErrorKind::NotFound, "(os error 3)"},
-      {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::NotFound, "(os error 3)"},
+      {"missing", scratch() / "missing", platform::ErrorKind::NotFound, "(os error 3, kind NotFound)"},
+      {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::NotFound,
+       "(os error 3, kind NotFound)"},
   };
 #else
   const Case cases[] = {
       {"missing", scratch() / "missing", platform::ErrorKind::NotFound,
-       "No such file or directory (os error 2)"},
+       "No such file or directory (os error 2, kind NotFound)"},
       {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::Other,
-       "Not a directory (os error 20)"},
+       "Not a directory (os error 20, kind Other)"},
   };
 #endif
   for (const auto& c : cases) {

@@ -76,6 +76,31 @@ TEST(Utf8Replacement, KnownVectors) {
   }
 }
 
+TEST(DecodeUtf8, GivesTheFirstCharacterOrItsMaximalSubpart) {
+  struct Case {
+    std::string bytes;
+    char32_t code_point;
+    std::size_t length;
+    bool well_formed;
+  };
+  const Case cases[] = {
+      {"Ab", U'A', 1, true},
+      {"\xC3\xA9!", 0xE9, 2, true},
+      {"\xE2\x82\xAC", 0x20AC, 3, true},
+      {"\xF0\x9F\x98\x80", 0x1F600, 4, true},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF, 4, true},
+      {"\xE2\x82", 0xFFFD, 2, false},      // cut by the end
+      {"\xED\xA0\x80", 0xFFFD, 1, false},  // a surrogate
+      {"\xC0\xAF", 0xFFFD, 1, false},      // overlong
+  };
+  for (const auto& c : cases) {
+    const platform::Utf8Char decoded = platform::decode_utf8(c.bytes);
+    EXPECT_EQ(decoded.code_point, c.code_point) << hex(c.bytes);
+    EXPECT_EQ(decoded.length, c.length) << hex(c.bytes);
+    EXPECT_EQ(decoded.well_formed, c.well_formed) << hex(c.bytes);
+  }
+}
+
 // An independent reference, built from code points rather than byte ranges:
 // a well-formed sequence is the encoding of a scalar value, and a maximal
 // subpart is the longest proper prefix of such an encoding.
@@ -118,7 +143,6 @@ class ReferenceDecoder {
     return out;
   }
 
- private:
   static std::string encode(std::uint32_t cp) {
     std::string out;
     if (cp < 0x80) {
@@ -139,6 +163,7 @@ class ReferenceDecoder {
     return out;
   }
 
+ private:
   std::unordered_set<std::string> encodings_;
   std::unordered_set<std::string> proper_prefixes_;
 };
@@ -176,6 +201,22 @@ TEST(Utf8Replacement, AgreesWithReferenceOnRandomInput) {
     const std::string expected = reference.replace(input);
     ASSERT_EQ(hex(platform::replace_invalid_utf8(input)), hex(expected)) << "input: " << hex(input);
     ASSERT_EQ(platform::is_valid_utf8(input), expected == input) << "input: " << hex(input);
+    // Decoding step by step reads the same characters and the same subparts.
+    std::string decoded;
+    for (std::string_view rest = input; !rest.empty();) {
+      const platform::Utf8Char c = platform::decode_utf8(rest);
+      ASSERT_GE(c.length, 1u);
+      const std::string bytes(rest.substr(0, c.length));
+      if (c.well_formed) {
+        ASSERT_EQ(hex(ReferenceDecoder::encode(c.code_point)), hex(bytes));
+        decoded.append(bytes);
+      } else {
+        ASSERT_EQ(c.code_point, U'\uFFFD');
+        decoded.append(kFffd);
+      }
+      rest.remove_prefix(c.length);
+    }
+    ASSERT_EQ(hex(decoded), hex(expected)) << "input: " << hex(input);
     if (expected != input) ++ill_formed;
   }
   // The mix must exercise both sides, or the comparison proves little.

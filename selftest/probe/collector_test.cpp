@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -14,9 +13,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// Writes to a pipe whose reader has gone must fail with EPIPE, not kill us.
-const bool kSigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 struct Case {
   const char* name;
@@ -39,7 +35,6 @@ std::string collect(const std::vector<std::string>& chunks) {
 }
 
 TEST(Collector, CollectsLinesByTheReadersRules) {
-  ASSERT_TRUE(kSigpipeIgnored);
   const std::string long_line(5 * 8192 + 123, 'x');
   const std::vector<Case> cases = {
       {"lines ending in LF", {"one\ntwo\n"}, "one\ntwo\n"},
@@ -89,7 +84,6 @@ TEST(Collector, PartialLineShowsInNoCopyUntilItsNewlineArrives) {
 }
 
 TEST(Collector, InvalidLineEndsTheCollectorAndClosesTheReadEnd) {
-  ASSERT_TRUE(kSigpipeIgnored);
   auto pipe = selftest::make_pipe();
   auto buffer = probe::SharedOutputBuffer::create();
   auto collector = probe::start_collector(buffer, std::move(pipe.read_end));

@@ -120,18 +120,21 @@ TEST_F(MakeHomeTest, AnUnusableTempDirectoryFailsWithTheStandardTextAndLeavesNot
   };
   // Below a missing folder or a regular file, creation fails for root too.
   const Case cases[] = {
-      {scratch() / "missing", "No such file or directory (os error 2)"},
-      {scratch() / "plain_file/sub", "Not a directory (os error 20)"},
+      {scratch() / "missing", "No such file or directory (os error 2, kind NotFound)"},
+      {scratch() / "plain_file/sub", "Not a directory (os error 20, kind Other)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tmpdir);
     selftest::ScopedEnv env("TMPDIR", c.tmpdir.string());
     const auto raised = selftest::run_capturing([] { probe::make_home(); });
+    const int called_at = __LINE__ - 1;
     const std::string expected =
         std::string(harness::kUnexpectedErrorText) + ": " + c.description;
     EXPECT_TRUE(raised.failed);
     EXPECT_EQ(raised.message, expected);
-    EXPECT_NE(raised.report.find("home.cpp:"), std::string::npos) << raised.report;
+    // The caller's step, not a line of the piece.
+    EXPECT_NE(raised.report.find("home_test.cpp:" + std::to_string(called_at) + ":"), std::string::npos)
+        << raised.report;
     EXPECT_NE(raised.report.find(expected), std::string::npos) << raised.report;
   }
   EXPECT_EQ(entries_in(scratch()), 1u);
@@ -166,7 +169,7 @@ TEST_F(MakeHomeTest, AFailedWriteRemovesTheHomeItHadMade) {
     raised = selftest::run_capturing([] { probe::make_home(); });
   }
   const std::string expected =
-      std::string(harness::kUnexpectedErrorText) + ": File too large (os error 27)";
+      std::string(harness::kUnexpectedErrorText) + ": File too large (os error 27, kind Other)";
   EXPECT_TRUE(raised.failed);
   EXPECT_EQ(raised.message, expected);
   EXPECT_NE(raised.report.find(expected), std::string::npos) << raised.report;

@@ -91,9 +91,9 @@ TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"NUL in the id", CHILD_TOOL_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte"},
+      {"NUL in the id", CHILD_TOOL_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
       {"no executable", "/nonexistent/parley", "s",
-       "spawn hook-check failed: No such file or directory (os error 2)"},
+       "spawn hook-check failed: No such file or directory (os error 2, kind NotFound)"},
   };
   for (const auto& c : cases) {
     selftest::ScopedParleyPath path(c.path);

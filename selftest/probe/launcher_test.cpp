@@ -76,11 +76,11 @@ TEST(Launcher, AFailedStartFailsTheTestWithItsDescription) {
     std::string message;
   };
   const Case cases[] = {
-      {"no executable", "/nonexistent/parley", {}, {}, "spawn failed: No such file or directory (os error 2)"},
-      {"NUL in an argument", CHILD_TOOL_PATH, {"a\0b"s}, {}, "spawn failed: argument holds a NUL byte"},
+      {"no executable", "/nonexistent/parley", {}, {}, "spawn failed: No such file or directory (os error 2, kind NotFound)"},
+      {"NUL in an argument", CHILD_TOOL_PATH, {"a\0b"s}, {}, "spawn failed: argument holds a NUL byte (kind InvalidInput)"},
       {"NUL in a name", CHILD_TOOL_PATH, {}, {{"A\0B"s, "v"}},
-       "spawn failed: environment name holds a NUL byte or \"=\""},
-      {"NUL in a value", CHILD_TOOL_PATH, {}, {{"A", "v\0w"s}}, "spawn failed: environment value holds a NUL byte"},
+       "spawn failed: environment name holds a NUL byte or \"=\" (kind InvalidInput)"},
+      {"NUL in a value", CHILD_TOOL_PATH, {}, {{"A", "v\0w"s}}, "spawn failed: environment value holds a NUL byte (kind InvalidInput)"},
   };
   for (const auto& c : cases) {
     selftest::ScopedParleyPath path(c.path);

@@ -2,6 +2,7 @@
 // behaves, SCRIPTED_PARLEY_LOG names a folder where each run notes what it did.
 // State lives in KIV_HOME: "sent" holds the body, "stop" asks the listener to go.
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +17,8 @@
 #include <string_view>
 #include <thread>
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -29,10 +32,27 @@ const std::string g_case = env("SCRIPTED_PARLEY_CASE");
 
 bool is_case(std::string_view name) { return g_case == name; }
 
+// One line per run, ending in the run's pid.
 void note(const std::string& line) {
   const std::string folder = env("SCRIPTED_PARLEY_LOG");
   if (folder.empty()) return;
-  std::ofstream(fs::path(folder) / "runs", std::ios::app) << line << "\n";
+  std::ofstream(fs::path(folder) / "runs", std::ios::app) << line << " pid=" << ::getpid() << "\n";
+}
+
+// How the run started: its signal mask, and the dispositions of the signals
+// the probe tears down on.
+std::string signal_state() {
+  sigset_t blocked;
+  sigprocmask(SIG_BLOCK, nullptr, &blocked);
+  bool empty = true;
+  for (int number = 1; number < NSIG; ++number) empty = empty && sigismember(&blocked, number) != 1;
+  bool defaults = true;
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    sigaction(number, nullptr, &action);
+    defaults = defaults && action.sa_handler == SIG_DFL;
+  }
+  return std::string("mask=") + (empty ? "empty" : "blocked") + " signals=" + (defaults ? "default" : "changed");
 }
 
 std::string read_file(const fs::path& path) {
@@ -54,7 +74,10 @@ std::string info_json() {
   if (is_case("info_null")) return "{\"session_id\":null}";
   if (is_case("info_trailing")) return "{\"session_id\":\"scripted-id\"} x";
   if (is_case("info_empty_id")) return "{\"session_id\":\"\"}";
-  if (is_case("info_huge_number")) return "{\"session_id\":\"scripted-id\",\"n\":1e999}";
+  if (is_case("info_huge_number")) return "{\"session_id\":\"scripted-id\",\n\"n\":1e999}";
+  if (is_case("info_nul")) return "{\"session_id\":\"x\"}\0 trailing"s;
+  if (is_case("info_bom")) return "\xEF\xBB\xBF{\"session_id\":\"scripted-id\"}";
+  if (is_case("info_nul_id")) return "{\"session_id\":\"a\\u0000b\"}";
   return " {\"other\":[1,2],\"session_id\":\"scripted-id\"}\n";
 }
 
@@ -77,7 +100,7 @@ void print(const std::string& text) {
 }
 
 int listen(const fs::path& kiv, const std::string& session) {
-  note("listener " + std::to_string(::getpid()));
+  note("listener " + signal_state());
   if (!is_case("info_absent")) {
     const fs::path folder = kiv / "parleyroom" / session;
     fs::create_directories(folder);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -31,7 +30,7 @@ using probe::SharedOutputBuffer;
 using probe::SharedOutputBufferTestAccess;
 
 const std::string kMarkedFailure =
-    "expected success, found an error: the shared output buffer's lock was left marked by a failure";
+    "expected success, found an error: the shared output buffer's lock was left marked by a failure (kind Other)";
 
 TEST(SharedOutputBuffer, AppendsEachLineWithOneNewline) {
   auto buffer = SharedOutputBuffer::create();
@@ -77,7 +76,6 @@ TEST(SharedOutputBuffer, FailureOnTheCollectorSideFailsEveryLaterCopy) {
 }
 
 TEST(SharedOutputBuffer, FailureOnTheTestSideEndsTheCollectorAlone) {
-  ASSERT_NE(std::signal(SIGPIPE, SIG_IGN), SIG_ERR);
   auto buffer = SharedOutputBuffer::create();
   const auto raised = selftest::run_capturing([&] { SharedOutputBufferTestAccess::fail_under_lock(*buffer); });
   ASSERT_TRUE(raised.failed);
@@ -86,12 +84,16 @@ TEST(SharedOutputBuffer, FailureOnTheTestSideEndsTheCollectorAlone) {
   harness::CaptureScope scope(test_capture);
   auto pipe = selftest::make_pipe();
   auto collector = probe::start_collector(buffer, std::move(pipe.read_end));
+  const int started_at = __LINE__ - 1;
   ASSERT_TRUE(platform::write_all(pipe.write_end, "line\n"));
   EXPECT_EQ(collector.join(), harness::ThreadOutcome::Failed);
 
   const std::string report = test_capture->contents();
   EXPECT_NE(report.find("thread '<unnamed>'"), std::string::npos) << report;
   EXPECT_NE(report.find(kMarkedFailure), std::string::npos) << report;
+  // The collector thread's failure names where the collector was started.
+  EXPECT_NE(report.find("shared_output_buffer_test.cpp:" + std::to_string(started_at) + ":"), std::string::npos)
+      << report;
   // Its failure released the read end on the way out.
   EXPECT_FALSE(platform::write_all(pipe.write_end, "later\n"));
 }

@@ -4,27 +4,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace {
 
 TEST(FormatUniqueName, JoinsPrefixPidAndCountInPlainDecimal) {
-  constexpr platform::uint128 kLargest = ~static_cast<platform::uint128>(0);
+  constexpr platform::EpochNanos kLargest{UINT64_MAX, 999'999'999};
   struct Case {
     std::string_view prefix;
     std::uint32_t pid;
-    platform::uint128 nanos;
+    platform::EpochNanos nanos;
     std::string_view expected;
   };
   const Case cases[] = {
-      {"body", 8, 100, "body_8_100"},
-      {"body", 8, 0, "body_8_0"},  // at or before the epoch
-      {"", 8, 100, "_8_100"},
-      {"body", 4294967295u, 100, "body_4294967295_100"},
-      {"body", 0, 1, "body_0_1"},
-      {"body", 8, kLargest, "body_8_340282366920938463463374607431768211455"},
-      // Just past 64 bits, where a 64-bit conversion would wrap.
-      {"body", 8, static_cast<platform::uint128>(UINT64_MAX) + 1, "body_8_18446744073709551616"},
-      {"tandem_probe_12", 8, 1'700'000'000'000'000'000, "tandem_probe_12_8_1700000000000000000"},
+      {"body", 8, {0, 100}, "body_8_100"},
+      {"body", 8, {0, 0}, "body_8_0"},  // at or before the epoch
+      {"", 8, {0, 100}, "_8_100"},
+      {"body", 4294967295u, {0, 100}, "body_4294967295_100"},
+      {"body", 0, {0, 1}, "body_0_1"},
+      {"body", 8, kLargest, "body_8_18446744073709551615999999999"},
+      // Just past 64 bits, where a 64-bit count would wrap.
+      {"body", 8, {18'446'744'073, 709'551'616}, "body_8_18446744073709551616"},
+      {"tandem_probe_12", 8, {1'700'000'000, 0}, "tandem_probe_12_8_1700000000000000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -38,24 +39,26 @@ TEST(FormatUniqueName, AReadingBeforeTheEpochCountsZero) {
             "body_8_0");
 }
 
-platform::uint128 parse_decimal(std::string_view digits) {
-  platform::uint128 value = 0;
-  for (char digit : digits) value = value * 10 + static_cast<unsigned>(digit - '0');
-  return value;
+// The count's text back as a reading: its last nine digits are the nanoseconds.
+platform::EpochNanos parse_decimal(std::string_view digits) {
+  const std::size_t split = digits.size() > 9 ? digits.size() - 9 : 0;
+  const std::string seconds(digits.substr(0, split));
+  return {seconds.empty() ? 0 : std::stoull(seconds),
+          static_cast<std::uint32_t>(std::stoul(std::string(digits.substr(split))))};
 }
 
 TEST(UniqueName, TakesThisProcessAndTheSystemClockNow) {
   const std::string head = "tandem_probe_" + std::to_string(platform::process_id()) + "_";
-  const platform::uint128 before = platform::unix_time_nanos();
+  const platform::EpochNanos before = platform::unix_time_nanos();
   const std::string name = probe::unique_name("tandem_probe");
-  const platform::uint128 after = platform::unix_time_nanos();
+  const platform::EpochNanos after = platform::unix_time_nanos();
 
   ASSERT_EQ(name.substr(0, head.size()), head);
   const std::string count = name.substr(head.size());
   ASSERT_FALSE(count.empty());
   EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; }));
   EXPECT_NE(count.front(), '0');
-  const platform::uint128 nanos = parse_decimal(count);
+  const platform::EpochNanos nanos = parse_decimal(count);
   EXPECT_TRUE(before <= nanos && nanos <= after);
 }
 

@@ -24,13 +24,14 @@ std::string settings_json(std::string_view parley_path) {
   return settings.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-platform::TempDir make_home() {
-  auto home = harness::unwrap(platform::TempDir::create());
+Home make_home(std::source_location where) {
+  Home home(harness::unwrap(platform::TempDir::create(), where));
   const auto claude = home.path() / ".claude";
-  harness::unwrap(platform::create_dir_all(claude));
+  harness::unwrap(platform::create_dir_all(claude), where);
   harness::unwrap(platform::write_file(claude / "settings.json",
-                                       settings_json(parley_executable_setting())));
-  harness::unwrap(platform::write_file(claude / "LIVE_AGENT_IDS.json", kLiveAgentIdsJson));
+                                       settings_json(parley_executable_setting())),
+                  where);
+  harness::unwrap(platform::write_file(claude / "LIVE_AGENT_IDS.json", kLiveAgentIdsJson), where);
   return home;
 }
 

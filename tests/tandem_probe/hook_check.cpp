@@ -19,7 +19,8 @@ std::string hook_payload(std::string_view session_id) {
   return payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_view session_id) {
+HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_view session_id,
+                               std::source_location where) {
   const std::string payload = hook_payload(session_id);
 
   platform::Command command = parley_command(home);
@@ -31,12 +32,12 @@ HookCheckResult run_hook_check(const std::filesystem::path& home, std::string_vi
 
   // Like every parley process the test holds, it is killed and reaped if a
   // later step fails.
-  ReapedChild child(harness::expect(command.spawn(), "spawn hook-check failed"));
+  ReapedChild child(harness::expect(command.spawn(), "spawn hook-check failed", where));
   const platform::UniqueFd* input = child->stdin_pipe();
-  if (input == nullptr) harness::fail_absent();
-  harness::unwrap(platform::write_all(*input, payload));
+  if (input == nullptr) harness::fail_absent(where);
+  harness::unwrap(platform::write_all(*input, payload), where);
 
-  ChildResult result = harness::expect(collect_result(child.get()), "wait hook-check failed");
+  ChildResult result = harness::expect(collect_result(child.get(), where), "wait hook-check failed", where);
   return HookCheckResult{platform::replace_invalid_utf8(result.stdout_bytes), result.exit_code};
 }
 

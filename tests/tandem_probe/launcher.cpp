@@ -17,13 +17,13 @@ platform::Command parley_command(const std::filesystem::path& home) {
 }
 
 platform::Child spawn_parley(const std::filesystem::path& home, const std::vector<std::string>& args,
-                             const EnvironmentPairs& extra) {
+                             const EnvironmentPairs& extra, std::source_location where) {
   platform::Command command = parley_command(home);
   for (const auto& value : args) command.arg(value);
   command.stdout_mode(platform::StreamMode::Piped);
   command.stderr_mode(platform::StreamMode::Piped);
   for (const auto& [name, value] : extra) command.env(name, value);
-  return harness::expect(command.spawn(), "spawn failed");
+  return harness::expect(command.spawn(), "spawn failed", where);
 }
 
 }  // namespace probe

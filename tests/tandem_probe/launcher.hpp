@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <source_location>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,8 +20,10 @@ std::filesystem::path parley_path();
 platform::Command parley_command(const std::filesystem::path& home);
 
 // Starts parley with `args`, the test's environment and then `extra`, stdout
-// and stderr piped, stdin inherited; fails the test with "spawn failed".
+// and stderr piped, stdin inherited; fails the test with "spawn failed" at
+// the caller's position.
 platform::Child spawn_parley(const std::filesystem::path& home, const std::vector<std::string>& args,
-                             const EnvironmentPairs& extra);
+                             const EnvironmentPairs& extra,
+                             std::source_location where = std::source_location::current());
 
 }  // namespace probe

@@ -9,7 +9,8 @@ namespace probe {
 // A parley process the test holds. However the test leaves, the process is
 // killed and reaped when this is released, so nothing the test started
 // outlives it or runs on in a home folder that is being removed. Killing a
-// process that has already been reaped does nothing.
+// process that has already been reaped, or that a wait found gone, does
+// nothing.
 class ReapedChild {
  public:
   explicit ReapedChild(platform::Child child) noexcept : child_(std::move(child)) {}

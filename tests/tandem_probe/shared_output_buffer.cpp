@@ -16,7 +16,7 @@ std::shared_ptr<SharedOutputBuffer> SharedOutputBuffer::create() {
   return std::shared_ptr<SharedOutputBuffer>(new SharedOutputBuffer());
 }
 
-void SharedOutputBuffer::append_line(std::string_view line) {
+void SharedOutputBuffer::append_line(std::string_view line, std::source_location where) {
   with_lock([this, line] {
     const std::size_t bytes = line.size() + 1;
     // A line and its "\n" stay in one piece; the first piece grows on its own,
@@ -29,22 +29,25 @@ void SharedOutputBuffer::append_line(std::string_view line) {
     pieces_.back().append(line);
     pieces_.back().push_back('\n');
     size_ += bytes;
-  });
+  }, where);
 }
 
-std::string SharedOutputBuffer::copy_out() {
-  return with_lock([this] {
-    std::string text;
-    text.reserve(size_);
-    for (const auto& piece : pieces_) text.append(piece);
-    return text;
-  });
+std::string SharedOutputBuffer::copy_out(std::source_location where) {
+  return with_lock(
+      [this] {
+        std::string text;
+        text.reserve(size_);
+        for (const auto& piece : pieces_) text.append(piece);
+        return text;
+      },
+      where);
 }
 
-void SharedOutputBuffer::fail_if_marked(const harness::MarkedMutex::Guard& guard) {
+void SharedOutputBuffer::fail_if_marked(const harness::MarkedMutex::Guard& guard, std::source_location where) {
   if (guard.found_marked()) {
-    harness::fail_unexpected(platform::Error::custom(
-        platform::ErrorKind::Other, "the shared output buffer's lock was left marked by a failure"));
+    harness::fail_unexpected(platform::Error::custom(platform::ErrorKind::Other,
+                                                     "the shared output buffer's lock was left marked by a failure"),
+                             where);
   }
 }
 

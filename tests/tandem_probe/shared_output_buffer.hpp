@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,12 +18,12 @@ class SharedOutputBuffer {
   static std::shared_ptr<SharedOutputBuffer> create();
 
   // Collector thread: the line and "\n" under one taking of the lock. A taking
-  // that finds the failed mark fails the calling thread.
-  void append_line(std::string_view line);
+  // that finds the failed mark fails the calling thread at `where`.
+  void append_line(std::string_view line, std::source_location where = std::source_location::current());
 
   // Test thread: the whole text. A taking that finds the failed mark fails
-  // the test.
-  std::string copy_out();
+  // the test at `where`.
+  std::string copy_out(std::source_location where = std::source_location::current());
 
  private:
   friend struct SharedOutputBufferTestAccess;  // provokes a failure under the lock
@@ -32,13 +33,13 @@ class SharedOutputBuffer {
   // Runs `step` under one taking of the lock, unless the taking finds the
   // mark. A failure raised by `step` marks the lock.
   template <class F>
-  decltype(auto) with_lock(F&& step) {
+  decltype(auto) with_lock(F&& step, std::source_location where = std::source_location::current()) {
     auto guard = lock_.lock();
-    fail_if_marked(guard);
+    fail_if_marked(guard, where);
     return std::forward<F>(step)();
   }
 
-  static void fail_if_marked(const harness::MarkedMutex::Guard& guard);
+  static void fail_if_marked(const harness::MarkedMutex::Guard& guard, std::source_location where);
 
   harness::MarkedMutex lock_;
   // The text, in pieces: growing it never moves what was collected, so a long

@@ -48,13 +48,25 @@ class JsonFormatter final : public Formatter {
     emit({{"type", "test"}, {"event", "started"}, {"name", record.name}});
   }
 
-  void test_finished(const TestFinished& result) override {
-    Event event = {{"type", "test"}, {"event", event_name(result.status)}, {"name", result.record->name}};
-    if (result.status != TestStatus::Ignored) event["exec_time"] = seconds(result.exec_time);
-    const bool show = result.status == TestStatus::Failed ||
-                      (result.status == TestStatus::Passed && settings_.show_output);
-    if (show && !result.output.empty()) event["stdout"] = result.output;
-    if (!result.note.empty()) event["message"] = result.note;
+  void test_finished(const TestFinished& finished) override {
+    // The event's name, and its "message": the harness's note or the ignore message.
+    struct Said {
+      const char* event;
+      std::string_view message;
+    };
+    const Said said = std::visit(Overloaded{
+                                     [](const Passed&) { return Said{"ok", ""}; },
+                                     [](const Failed& failed) { return Said{"failed", failed.note}; },
+                                     [](const Ignored& ignored) { return Said{"ignored", ignored.message}; },
+                                     [](const TimedOut&) { return Said{"failed", kTimeLimitNote}; },
+                                 },
+                                 finished.result);
+    Event event = {{"type", "test"}, {"event", said.event}, {"name", finished.record->name}};
+    if (!std::holds_alternative<Ignored>(finished.result)) event["exec_time"] = seconds(finished.exec_time);
+    if (const auto output = shown_output(finished, settings_.show_output); output && !output->empty()) {
+      event["stdout"] = *output;
+    }
+    if (!said.message.empty()) event["message"] = said.message;
     emit(event);
   }
 
@@ -69,15 +81,6 @@ class JsonFormatter final : public Formatter {
   }
 
  private:
-  static const char* event_name(TestStatus status) {
-    switch (status) {
-      case TestStatus::Passed: return "ok";
-      case TestStatus::Failed: return "failed";
-      case TestStatus::Ignored: return "ignored";
-    }
-    return "failed";
-  }
-
   // Captured output need not be UTF-8: replace what is not, rather than throw.
   void emit(const Event& event) {
     console_.write(event.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");

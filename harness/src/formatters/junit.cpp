@@ -4,33 +4,12 @@
 #include <vector>
 
 #include "formatter.hpp"
-#include "report_text.hpp"
-#include "platform/utf8.hpp"
+#include "formatters/report_text.hpp"
+#include "formatters/xml_escape.hpp"
 
 namespace harness {
 
 namespace {
-
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// Decodes one code point of well-formed UTF-8 starting at `at`.
-char32_t code_point_at(std::string_view text, std::size_t at, std::size_t& length) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[at + i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) {
-    length = 1;
-    return lead;
-  }
-  length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  char32_t value = lead & (0x3F >> (length - 1));
-  for (std::size_t i = 1; i < length; ++i) value = (value << 6) | (byte(i) & 0x3F);
-  return value;
-}
-
-// XML 1.0 allows tab, LF, CR and everything from U+0020 but U+FFFE and U+FFFF.
-bool allowed_in_xml(char32_t c) {
-  return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c != 0xFFFE && c != 0xFFFF);
-}
 
 std::string seconds_text(std::chrono::nanoseconds duration) {
   char text[32];
@@ -40,6 +19,18 @@ std::string seconds_text(std::chrono::nanoseconds duration) {
 
 std::string first_line(std::string_view text) {
   return std::string(text.substr(0, text.find('\n')));
+}
+
+// The failure's own text, then the harness's note on a line of its own; the
+// attribute holds the first line.
+std::string failure_element(std::string_view message, std::string_view note) {
+  std::string text(message);
+  if (!note.empty()) {
+    if (!text.empty()) text.push_back('\n');
+    text.append(note);
+  }
+  return "      <failure type=\"failure\" message=\"" + xml_escaped(first_line(text)) + "\">" + xml_escaped(text) +
+         "</failure>\n";
 }
 
 // A name split as JUnit readers expect: the module path as the class name,
@@ -69,7 +60,7 @@ class JunitFormatter final : public Formatter {
 
   void suite_started(std::size_t) override {}
   void test_started(const TestRecord&) override {}
-  void test_finished(const TestFinished& result) override { results_.push_back(result); }
+  void test_finished(const TestFinished& finished) override { results_.push_back(finished); }
 
   void suite_finished(const SuiteFinished& summary) override {
     const std::string suite_name = xml_escaped(settings_.suite_name);
@@ -79,32 +70,34 @@ class JunitFormatter final : public Formatter {
                std::to_string(summary.failed) + "\" errors=\"0\" skipped=\"" +
                std::to_string(summary.ignored) + "\" time=\"" + seconds_text(summary.exec_time) +
                "\">\n");
-    for (const auto& result : results_) xml.append(testcase(result));
+    for (const auto& finished : results_) xml.append(testcase(finished));
     xml.append("  </testsuite>\n</testsuites>\n");
     console_.write(xml);
   }
 
  private:
-  std::string testcase(const TestFinished& result) const {
-    const auto [class_name, name] = class_and_name(*result.record);
+  std::string testcase(const TestFinished& finished) const {
+    const auto [class_name, name] = class_and_name(*finished.record);
     std::string xml = "    <testcase classname=\"" + xml_escaped(class_name) + "\" name=\"" +
-                      xml_escaped(name) + "\" time=\"" + seconds_text(result.exec_time) + "\"";
-    const bool show_output = result.status == TestStatus::Failed ||
-                             (result.status == TestStatus::Passed && settings_.show_output);
-    const bool has_output = show_output && !result.output.empty();
-    if (result.status == TestStatus::Passed && !has_output) return xml + "/>\n";
+                      xml_escaped(name) + "\" time=\"" + seconds_text(finished.exec_time) + "\"";
+    const auto shown = shown_output(finished, settings_.show_output);
+    const bool has_output = shown && !shown->empty();
+    if (std::holds_alternative<Passed>(finished.result) && !has_output) return xml + "/>\n";
     xml.append(">\n");
 
-    if (result.status == TestStatus::Failed) {
-      std::string text = result.failure_message;
-      if (!result.note.empty()) text.append(text.empty() ? result.note : "\n" + result.note);
-      xml.append("      <failure type=\"failure\" message=\"" + xml_escaped(first_line(text)) + "\">" +
-                 xml_escaped(text) + "</failure>\n");
-    } else if (result.status == TestStatus::Ignored) {
-      xml.append(result.note.empty() ? "      <skipped/>\n"
-                                     : "      <skipped message=\"" + xml_escaped(result.note) + "\"/>\n");
-    }
-    if (has_output) xml.append("      <system-out>" + xml_escaped(result.output) + "</system-out>\n");
+    xml.append(std::visit(Overloaded{
+                              [](const Passed&) { return std::string(); },
+                              [](const Failed& failed) { return failure_element(failed.message, failed.note); },
+                              [](const Ignored& ignored) {
+                                if (ignored.message.empty()) return std::string("      <skipped/>\n");
+                                return "      <skipped message=\"" + xml_escaped(ignored.message) + "\"/>\n";
+                              },
+                              [](const TimedOut& timed_out) {
+                                return failure_element(timed_out.message, kTimeLimitNote);
+                              },
+                          },
+                          finished.result));
+    if (has_output) xml.append("      <system-out>" + xml_escaped(*shown) + "</system-out>\n");
     xml.append("    </testcase>\n");
     return xml;
   }
@@ -118,35 +111,6 @@ class JunitFormatter final : public Formatter {
 
 std::unique_ptr<Formatter> make_junit_formatter(Console& console, FormatSettings settings) {
   return std::make_unique<JunitFormatter>(console, std::move(settings));
-}
-
-std::string xml_escaped(std::string_view raw) {
-  const std::string text = platform::replace_invalid_utf8(raw);
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    std::size_t length = 1;
-    const char32_t c = code_point_at(text, at, length);
-    switch (c) {
-      case '&': escaped.append("&amp;"); break;
-      case '<': escaped.append("&lt;"); break;
-      case '>': escaped.append("&gt;"); break;  // also keeps "]]>" out
-      case '"': escaped.append("&quot;"); break;
-      case '\'': escaped.append("&apos;"); break;
-      // As references, line breaks and tabs survive attribute normalisation.
-      case '\t': escaped.append("&#9;"); break;
-      case '\n': escaped.append("&#10;"); break;
-      case '\r': escaped.append("&#13;"); break;
-      default:
-        if (allowed_in_xml(c)) {
-          escaped.append(text, at, length);
-        } else {
-          escaped.append(kReplacement);
-        }
-    }
-    at += length;
-  }
-  return escaped;
 }
 
 }  // namespace harness

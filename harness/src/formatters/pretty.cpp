@@ -27,12 +27,12 @@ class PrettyFormatter final : public Formatter {
     if (settings_.one_at_a_time) console_.write(name_part(record));
   }
 
-  void test_finished(const TestFinished& result) override {
-    std::string line = settings_.one_at_a_time ? "" : name_part(*result.record);
-    line.append(status_part(result));
+  void test_finished(const TestFinished& finished) override {
+    std::string line = settings_.one_at_a_time ? "" : name_part(*finished.record);
+    line.append(status_part(finished));
     line.push_back('\n');
     console_.write(line);
-    sections_.add(result, settings_.show_output);
+    sections_.add(finished, settings_.show_output);
   }
 
   void suite_finished(const SuiteFinished& summary) override {
@@ -45,30 +45,33 @@ class PrettyFormatter final : public Formatter {
     return "test " + display_name(record) + " ... ";
   }
 
-  std::string status_part(const TestFinished& result) const {
-    std::string text;
-    switch (result.status) {
-      case TestStatus::Passed:
-        text = coloured("ok", Colour::Green, settings_.color);
-        break;
-      case TestStatus::Failed:
-        text = coloured("FAILED", Colour::Red, settings_.color);
-        break;
-      case TestStatus::Ignored:
-        text = coloured("ignored", Colour::Yellow, settings_.color);
-        if (!result.note.empty()) text.append(", " + result.note);
-        return text;
+  std::string status_part(const TestFinished& finished) const {
+    const auto ran = [&](std::string_view word, Colour colour) {
+      return coloured(word, colour, settings_.color) + time_part(finished);
+    };
+    return std::visit(Overloaded{
+                          [&](const Passed&) { return ran("ok", Colour::Green); },
+                          [&](const Failed&) { return ran("FAILED", Colour::Red); },
+                          [&](const Ignored& ignored) {
+                            std::string text = coloured("ignored", Colour::Yellow, settings_.color);
+                            if (!ignored.message.empty()) text.append(", " + ignored.message);
+                            return text;
+                          },
+                          [&](const TimedOut&) { return ran("FAILED", Colour::Red); },
+                      },
+                      finished.result);
+  }
+
+  // " <0.612s>" with --report-time, coloured by the time verdict; else empty.
+  std::string time_part(const TestFinished& finished) const {
+    if (!settings_.report_time) return "";
+    const std::string time = "<" + time_text(finished.exec_time) + ">";
+    switch (finished.time_verdict) {
+      case TimeVerdict::Fine: break;
+      case TimeVerdict::Warn: return " " + coloured(time, Colour::Yellow, settings_.color);
+      case TimeVerdict::Critical: return " " + coloured(time, Colour::Red, settings_.color);
     }
-    if (settings_.report_time) {
-      const std::string time = "<" + time_text(result.exec_time) + ">";
-      text.push_back(' ');
-      switch (result.time_verdict) {
-        case TimeVerdict::Fine: text.append(time); break;
-        case TimeVerdict::Warn: text.append(coloured(time, Colour::Yellow, settings_.color)); break;
-        case TimeVerdict::Critical: text.append(coloured(time, Colour::Red, settings_.color)); break;
-      }
-    }
-    return text;
+    return " " + time;
   }
 
   Console& console_;
@@ -80,17 +83,6 @@ class PrettyFormatter final : public Formatter {
 
 std::unique_ptr<Formatter> make_pretty_formatter(Console& console, FormatSettings settings) {
   return std::make_unique<PrettyFormatter>(console, std::move(settings));
-}
-
-std::unique_ptr<Formatter> make_formatter(OutputFormat format, Console& console,
-                                          FormatSettings settings) {
-  switch (format) {
-    case OutputFormat::Terse: return make_terse_formatter(console, std::move(settings));
-    case OutputFormat::Json: return make_json_formatter(console, std::move(settings));
-    case OutputFormat::Junit: return make_junit_formatter(console, std::move(settings));
-    case OutputFormat::Pretty: break;
-  }
-  return make_pretty_formatter(console, std::move(settings));
 }
 
 }  // namespace harness

@@ -38,16 +38,21 @@ std::string display_name(const TestRecord& record) {
   return name;
 }
 
-void OutputSections::add(const TestFinished& result, bool show_output) {
-  std::string output = platform::replace_invalid_utf8(result.output);
-  if (!result.note.empty() && result.status == TestStatus::Failed) {
-    output.append("note: " + result.note);
-  }
-  if (result.status == TestStatus::Failed) {
-    failures_.push_back({std::string(result.record->name), std::move(output)});
-  } else if (result.status == TestStatus::Passed && show_output) {
-    successes_.push_back({std::string(result.record->name), std::move(output)});
-  }
+void OutputSections::add(const TestFinished& finished, bool show_output) {
+  const auto shown = shown_output(finished, show_output);
+  if (!shown) return;
+  Entry entry{std::string(finished.record->name), platform::replace_invalid_utf8(*shown)};
+  const auto add_failure = [&](std::string_view note) {
+    if (!note.empty()) entry.output.append("note: " + std::string(note));
+    failures_.push_back(std::move(entry));
+  };
+  std::visit(Overloaded{
+                 [&](const Passed&) { successes_.push_back(std::move(entry)); },
+                 [&](const Failed& failed) { add_failure(failed.note); },
+                 [](const Ignored&) {},  // never shown
+                 [&](const TimedOut&) { add_failure(kTimeLimitNote); },
+             },
+             finished.result);
 }
 
 void OutputSections::write(Console& console) const {

@@ -33,7 +33,7 @@ std::string display_name(const TestRecord& record);
 // Finished tests whose output the report shows at the end.
 class OutputSections {
  public:
-  void add(const TestFinished& result, bool show_output);
+  void add(const TestFinished& finished, bool show_output);
   // The "successes:" and "failures:" sections, as far as they have entries.
   void write(Console& console) const;
 

@@ -26,16 +26,18 @@ class TerseFormatter final : public Formatter {
 
   void test_started(const TestRecord&) override {}
 
-  void test_finished(const TestFinished& result) override {
-    switch (result.status) {
-      case TestStatus::Passed: console_.write(coloured(".", Colour::Green, settings_.color)); break;
-      case TestStatus::Failed: console_.write(coloured("F", Colour::Red, settings_.color)); break;
-      case TestStatus::Ignored: console_.write(coloured("i", Colour::Yellow, settings_.color)); break;
-    }
+  void test_finished(const TestFinished& finished) override {
+    console_.write(std::visit(Overloaded{
+                                  [&](const Passed&) { return coloured(".", Colour::Green, settings_.color); },
+                                  [&](const Failed&) { return coloured("F", Colour::Red, settings_.color); },
+                                  [&](const Ignored&) { return coloured("i", Colour::Yellow, settings_.color); },
+                                  [&](const TimedOut&) { return coloured("F", Colour::Red, settings_.color); },
+                              },
+                              finished.result));
     if (++done_ % kLineWidth == 0) {
       console_.write(" " + std::to_string(done_) + "/" + std::to_string(total_) + "\n");
     }
-    sections_.add(result, settings_.show_output);
+    sections_.add(finished, settings_.show_output);
   }
 
   void suite_finished(const SuiteFinished& summary) override {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -19,6 +20,9 @@ enum class ErrorKind {
   Json,
   Other,
 };
+
+// The kind's name as the enumerator spells it: "NotFound".
+std::string_view kind_name(ErrorKind kind) noexcept;
 
 // An error as a value: its kind, the system's (or our own) message, and the
 // operating system's code when it reported one.
@@ -37,8 +41,13 @@ class Error {
   const std::string& message() const noexcept { return message_; }
   std::optional<int> os_code() const noexcept { return os_code_; }
 
-  // The one diagnostic form used everywhere:
-  // "No such file or directory (os error 2)", or the message alone.
+  // The same error with what was being done in front of its message:
+  // "reading x: No such file or directory"; kind and code stay.
+  Error in_context(std::string_view doing) const;
+
+  // The one diagnostic form used everywhere, the kind always included:
+  // "No such file or directory (os error 2, kind NotFound)", or for an error
+  // of our own "invalid session name (kind InvalidInput)".
   std::string description() const;
 
  private:

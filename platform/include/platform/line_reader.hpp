@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/expected.hpp"
 #include "platform/fd.hpp"
@@ -19,16 +20,19 @@ class LineReader {
 
   explicit LineReader(UniqueFd fd);
 
-  Expected<std::optional<std::string>> next_line();
+  // The line is a view into the reader's own storage, valid until the next
+  // call: no line costs an allocation of its own.
+  Expected<std::optional<std::string_view>> next_line();
 
  private:
-  static Expected<std::optional<std::string>> checked(std::string line);
-
   UniqueFd fd_;
   std::unique_ptr<char[]> buffer_;
   std::size_t begin_ = 0;  // first unused byte in buffer_
   std::size_t end_ = 0;    // one past the last byte read into buffer_
   bool at_end_ = false;
+  // The start of a line that a read cut off, gathered until its end arrives;
+  // cleared, not freed, for the next line.
+  std::string held_;
 };
 
 }  // namespace platform

@@ -44,9 +44,10 @@ struct CollectedOutput {
 };
 
 // A started child process. Move-only. Releasing it closes every pipe end it
-// still holds and neither kills nor waits for the process. On Windows every
-// child is in one job of this process's that ends it when this process ends,
-// and kill() is TerminateProcess.
+// still holds and neither kills nor waits for the process. While held, it is
+// one of the children that a termination teardown ends (termination.hpp). On
+// Windows every child is in one job of this process's that ends it when this
+// process ends, and kill() is TerminateProcess.
 class Child {
  public:
   Child(Child&& other) noexcept;
@@ -74,7 +75,10 @@ class Child {
   Expected<std::optional<ExitStatus>> try_wait();
   // Blocks until it ends, without a time limit.
   Expected<ExitStatus> wait();
-  // SIGKILL. A child that already ended is no error; a reaped one is never signalled.
+  // SIGKILL. A child that already ended is no error. Once a wait has reaped
+  // it, or has failed because it is no child of ours any more (ECHILD, as
+  // when SIGCHLD is ignored), it is never signalled: its pid may name another
+  // process by then. Later waits give that same failure again.
   Expected<void> kill();
 
  private:
@@ -88,7 +92,14 @@ class Child {
 #else
   Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
 
+  // Leave the table of held children (held_children.hpp); the callers of
+  // reaped() and wait_failed() hold its lock.
+  void release_hold() noexcept;
+  void reaped(int raw) noexcept;
+  Error wait_failed(int code);
+
   int pid_ = -1;
+  bool held_ = false;                 // its pid still names our unreaped child
 #endif
   std::optional<ExitStatus> status_;  // set once reaped
   UniqueFd stdin_;

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-uint128 unix_time_nanos() noexcept {
+EpochNanos unix_time_nanos() noexcept {
   timespec now{};
   // CLOCK_REALTIME cannot fail with a valid clock id and a valid pointer.
   ::clock_gettime(CLOCK_REALTIME, &now);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "held_children.hpp"
+
 extern char** environ;
 
 namespace platform {
@@ -145,15 +147,25 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 
 }  // namespace
 
+namespace detail {
+
+HeldChildren& held_children() noexcept {
+  static HeldChildren* const table = new HeldChildren;
+  return *table;
+}
+
+}  // namespace detail
+
 std::int32_t exit_code(const ExitStatus& status) noexcept { return status.code ? *status.code : -1; }
 
 // --- Child ---
 
 Child::Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept
-    : pid_(pid), stdin_(std::move(in)), stdout_(std::move(out)), stderr_(std::move(err)) {}
+    : pid_(pid), held_(true), stdin_(std::move(in)), stdout_(std::move(out)), stderr_(std::move(err)) {}
 
 Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, -1)),
+      held_(std::exchange(other.held_, false)),
       status_(std::exchange(other.status_, std::nullopt)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
@@ -161,7 +173,9 @@ Child::Child(Child&& other) noexcept
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
+    release_hold();
     pid_ = std::exchange(other.pid_, -1);
+    held_ = std::exchange(other.held_, false);
     status_ = std::exchange(other.status_, std::nullopt);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
@@ -170,8 +184,32 @@ Child& Child::operator=(Child&& other) noexcept {
   return *this;
 }
 
-// Only the descriptors go; the process runs on and stays unreaped.
-Child::~Child() = default;
+// Only the descriptors and the hold go; the process runs on and stays unreaped.
+Child::~Child() { release_hold(); }
+
+void Child::release_hold() noexcept {
+  if (!held_) return;
+  auto& table = detail::held_children();
+  std::lock_guard guard(table.lock);
+  table.pids.erase(pid_);
+  held_ = false;
+}
+
+void Child::reaped(int raw) noexcept {
+  status_ = decode_status(raw);
+  detail::held_children().pids.erase(pid_);
+  held_ = false;
+}
+
+Error Child::wait_failed(int code) {
+  // ECHILD: the pid is no child of ours any more (SIGCHLD ignored, or reaped
+  // elsewhere) and may already name another process.
+  if (code == ECHILD) {
+    detail::held_children().pids.erase(pid_);
+    held_ = false;
+  }
+  return Error::from_errno(code);
+}
 
 const UniqueFd* Child::stdin_pipe() const noexcept { return stdin_.valid() ? &stdin_ : nullptr; }
 
@@ -233,35 +271,52 @@ Expected<std::optional<ExitStatus>> Child::try_wait() {
   if (status_) return status_;
   // waitpid(-1) would take any child: never with a handle that holds none.
   if (pid_ <= 0) return unexpected(invalid_input("no process to wait for"));
+  if (!held_) return unexpected(Error::from_errno(ECHILD));
+  auto& table = detail::held_children();
+  std::lock_guard guard(table.lock);
   for (;;) {
     int raw = 0;
-    const pid_t reaped = ::waitpid(pid_, &raw, WNOHANG);
-    if (reaped == 0) return std::optional<ExitStatus>();
-    if (reaped > 0) {
-      status_ = decode_status(raw);
+    const pid_t reaped_pid = ::waitpid(pid_, &raw, WNOHANG);
+    if (reaped_pid == 0) return std::optional<ExitStatus>();
+    if (reaped_pid > 0) {
+      reaped(raw);
       return status_;
     }
-    if (errno != EINTR) return unexpected(Error::from_errno(errno));
+    if (errno != EINTR) return unexpected(wait_failed(errno));
   }
 }
 
 Expected<ExitStatus> Child::wait() {
   if (status_) return *status_;
   if (pid_ <= 0) return unexpected(invalid_input("no process to wait for"));
+  if (!held_) return unexpected(Error::from_errno(ECHILD));
+  auto& table = detail::held_children();
   for (;;) {
+    // Wait for the end without reaping, so that no lock is held while
+    // blocked; the reap itself then runs under the lock.
+    siginfo_t info{};
+    const int ended = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    const int wait_error = errno;
+    if (ended != 0 && wait_error == EINTR) continue;
+    std::lock_guard guard(table.lock);
+    if (ended != 0) return unexpected(wait_failed(wait_error));
     int raw = 0;
-    if (::waitpid(pid_, &raw, 0) > 0) {
-      status_ = decode_status(raw);
+    const pid_t reaped_pid = ::waitpid(pid_, &raw, WNOHANG);
+    if (reaped_pid > 0) {
+      reaped(raw);
       return *status_;
     }
-    if (errno != EINTR) return unexpected(Error::from_errno(errno));
+    if (reaped_pid < 0 && errno != EINTR) return unexpected(wait_failed(errno));
   }
 }
 
 Expected<void> Child::kill() {
-  // Once reaped the pid may belong to someone else already.
-  if (status_) return {};
   if (pid_ <= 0) return unexpected(invalid_input("no process to terminate"));
+  // Once reaped, or once a wait found it gone, the pid may belong to someone
+  // else already: it is never signalled again.
+  if (!held_) return {};
+  auto& table = detail::held_children();
+  std::lock_guard guard(table.lock);
   if (::kill(pid_, SIGKILL) != 0 && errno != ESRCH) return unexpected(Error::from_errno(errno));
   return {};
 }
@@ -360,10 +415,16 @@ Expected<Child> Command::start(StreamMode unset_in, StreamMode unset_out) const 
   std::vector<std::string> env_texts = build_environment(env_);
   std::vector<char*> envp = pointers_to(env_texts);
 
+  // Started and entered in the table under one taking of its lock, so that a
+  // teardown either comes first or finds this child there.
+  auto& table = detail::held_children();
+  std::unique_lock guard(table.lock);
   pid_t pid = -1;
   const int rc = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), envp.data());
   for (auto& end : child_ends) end.reset();
   if (rc != 0) return unexpected(Error::from_errno(rc));
+  table.pids.insert(pid);
+  guard.unlock();
   return Child(pid, std::move(parent_ends[0]), std::move(parent_ends[1]), std::move(parent_ends[2]));
 }
 

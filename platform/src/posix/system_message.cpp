@@ -1,13 +1,13 @@
-#include "../system_message.hpp"
+#include "system_message.hpp"
 
 #include <cstring>
 
-namespace platform {
+namespace platform::detail {
 
 // strerror is not thread-safe; the GNU strerror_r returns the text it chose.
-std::string errno_message(int code) {
+std::string system_message(int code) {
   char buffer[256];
   return ::strerror_r(code, buffer, sizeof buffer);
 }
 
-}  // namespace platform
+}  // namespace platform::detail

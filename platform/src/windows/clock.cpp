@@ -6,7 +6,7 @@
 
 namespace platform {
 
-uint128 unix_time_nanos() noexcept {
+EpochNanos unix_time_nanos() noexcept {
   FILETIME now{};
   ::GetSystemTimePreciseAsFileTime(&now);
   const std::uint64_t ticks = (static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;

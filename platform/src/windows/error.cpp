@@ -1,6 +1,6 @@
 #include <system_error>
 
-#include "../system_message.hpp"
+#include "system_message.hpp"
 #include "win32.hpp"
 
 namespace platform {
@@ -41,8 +41,12 @@ std::string win32_message(std::uint32_t code) {
 
 }  // namespace
 
+namespace detail {
+
 // The C runtime's strerror keeps its text per thread.
-std::string errno_message(int code) { return std::generic_category().message(code); }
+std::string system_message(int code) { return std::generic_category().message(code); }
+
+}  // namespace detail
 
 Error Error::from_win32(std::uint32_t code) {
   return Error(kind_of_win32(code), win32_message(code), static_cast<int>(code));
