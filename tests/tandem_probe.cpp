@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "child_result.hpp"
 #include "collector.hpp"
@@ -137,14 +138,20 @@ harness::Outcome run_test_entry() {
 }
 
 // Where the test function's name stands in this file, for the harness's listing.
-constexpr std::size_t kNameLine = 93;
+constexpr std::size_t kNameLine = 94;
 constexpr std::size_t kNameColumn = 6;
+// This file, relative to the project's root, in the platform's own form.
+#if defined(_WIN32)
+constexpr std::string_view kSourceFile = "tests\\tandem_probe.cpp";
+#else
+constexpr std::string_view kSourceFile = "tests/tandem_probe.cpp";
+#endif
 
 constexpr harness::TestRecord kRecord{
     .name = "stream_and_hook_check_deliver_exactly_once",
     .ignored = false,
     .ignore_message = std::nullopt,
-    .source_file = "tests/tandem_probe.cpp",
+    .source_file = kSourceFile,
     .start_line = kNameLine,
     .start_column = kNameColumn,
     .end_line = kNameLine,

@@ -1,7 +1,10 @@
 #include "child_result.hpp"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include "support/raised.hpp"
 
@@ -22,7 +25,13 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   Case cases[] = {
       {tool({"flood", "70000", "300000"}), 0, std::string(70000, 'o'), std::string(300000, 'e')},
       {tool({"exit", "3"}), 3, "", ""},
+#if defined(_WIN32)
+      // Every end has a code there, taken bit for bit.
+      {tool({"exit", "0xFFFFFFFF"}), -1, "", ""},
+      {tool({"exit", "0xC0000005"}), static_cast<std::int32_t>(0xC0000005u), "", ""},
+#else
       {tool({"kill-self"}), -1, "", ""},
+#endif
   };
   for (auto& c : cases) {
     auto child = c.command.spawn_for_output();
@@ -35,6 +44,7 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   }
 }
 
+#if !defined(_WIN32)
 TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   auto child = tool({"exit", "0"}).spawn_for_output();
   ASSERT_TRUE(child);
@@ -47,5 +57,6 @@ TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().os_code(), ECHILD);
 }
+#endif
 
 }  // namespace

@@ -1,14 +1,20 @@
 #include "reaped_child.hpp"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
 #include <signal.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/temp_dir.hpp"
@@ -16,13 +22,31 @@
 
 namespace {
 
+#if defined(_WIN32)
+platform::Child start_sleeper() {
+  auto child = platform::Command(CHILD_TOOL_PATH).arg("sleep").arg("60000").spawn();
+  EXPECT_TRUE(child) << child.error().description();
+  return std::move(*child);
+}
+#else
 platform::Child start_sleeper() {
   auto child = platform::Command("/bin/sleep").arg("60").spawn();
   EXPECT_TRUE(child) << child.error().description();
   return std::move(*child);
 }
+#endif
 
 TEST(ReapedChild, ReleaseKillsAndReapsARunningChild) {
+#if defined(_WIN32)
+  std::optional<selftest::windows::ProcessById> watched;
+  {
+    probe::ReapedChild child(start_sleeper());
+    watched.emplace(child->pid());
+    ASSERT_TRUE(watched->found());
+  }
+  // Waited for already: it has ended by the time the release returns.
+  EXPECT_TRUE(watched->ended_within(0));
+#else
   int pid = 0;
   {
     probe::ReapedChild child(start_sleeper());
@@ -31,6 +55,7 @@ TEST(ReapedChild, ReleaseKillsAndReapsARunningChild) {
   // Reaped already: the pid is no child of ours any more.
   EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
+#endif
 }
 
 TEST(ReapedChild, ReleaseAfterTheWaitLeavesTheResultAlone) {
@@ -38,11 +63,16 @@ TEST(ReapedChild, ReleaseAfterTheWaitLeavesTheResultAlone) {
   ASSERT_TRUE(child->kill());
   const auto status = child->wait();
   ASSERT_TRUE(status);
+#if defined(_WIN32)
+  EXPECT_EQ(status->code, 1);  // what a kill ends it with there
+#else
   EXPECT_EQ(status->signal, SIGKILL);
+#endif
   // Released at the end of the test; a reaped pid is never signalled again,
   // which the process layer's kill tests check.
 }
 
+#if !defined(_WIN32)
 // SIGCHLD ignored for a scope: the system reaps every child that ends.
 class IgnoredSigchld {
  public:
@@ -110,5 +140,6 @@ TEST(ReapedChild, AfterAWaitFoundTheChildGoneNothingSignalsItsPid) {
     EXPECT_EQ(noted().find("\n" + std::to_string(pid) + " "), std::string::npos) << noted();
   }
 }
+#endif
 
 }  // namespace

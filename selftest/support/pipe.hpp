@@ -32,6 +32,14 @@ inline Pipe make_pipe() {
   return Pipe{platform::UniqueFd(read_end), platform::UniqueFd(write_end)};
 }
 
+// Given the write end: gives the reader time to take what was written, so
+// that the next write likely reaches it in a read of its own. The write end of
+// an anonymous pipe tells nothing of unread bytes (Wine counts none), so this
+// is a pause; a test's outcome must not depend on where its reads split.
+inline void wait_until_drained(const platform::UniqueFd&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
 #else
 
 // A pipe whose ends close on exec; aborts the test program when none can be made.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/path_text.hpp"
 #include "platform/temp_dir.hpp"
 #include "support/scoped_env.hpp"
 
@@ -25,7 +26,7 @@ class ScratchTmpdirTest : public ::testing::Test {
 
  private:
   platform::TempDir scratch_ = platform::TempDir::create().value();
-  ScopedEnv tmpdir_{kTempFolderVariable, scratch_.path().string()};
+  ScopedEnv tmpdir_{kTempFolderVariable, platform::path_to_utf8(scratch_.path())};
 };
 
 }  // namespace selftest

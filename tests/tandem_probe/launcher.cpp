@@ -2,17 +2,19 @@
 
 #include "build_setting.hpp"
 #include "harness/failure.hpp"
+#include "platform/path_text.hpp"
 
 namespace probe {
 
-std::filesystem::path parley_path() { return std::filesystem::path(std::string(parley_executable_setting())); }
+// The setting is UTF-8 text; the paths go to the child as UTF-8 too.
+std::filesystem::path parley_path() { return platform::path_from_utf8(parley_executable_setting()); }
 
 platform::Command parley_command(const std::filesystem::path& home) {
   platform::Command command(parley_path());
-  command.env("HOME", home.string());
-  command.env("USERPROFILE", home.string());
+  command.env("HOME", platform::path_to_utf8(home));
+  command.env("USERPROFILE", platform::path_to_utf8(home));
   // A path join: no second separator after a home that ends in one.
-  command.env("KIV_HOME", (home / ".kiv").string());
+  command.env("KIV_HOME", platform::path_to_utf8(home / ".kiv"));
   return command;
 }
 

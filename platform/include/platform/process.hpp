@@ -75,29 +75,33 @@ class Child {
   Expected<std::optional<ExitStatus>> try_wait();
   // Blocks until it ends, without a time limit.
   Expected<ExitStatus> wait();
-  // SIGKILL. A child that already ended is no error. Once a wait has reaped
-  // it, or has failed because it is no child of ours any more (ECHILD, as
-  // when SIGCHLD is ignored), it is never signalled: its pid may name another
-  // process by then. Later waits give that same failure again.
+  // SIGKILL (TerminateProcess on Windows). A child that already ended is no
+  // error. Once a wait has reaped it, or has failed because it is no child of
+  // ours any more (ECHILD, as when SIGCHLD is ignored), it is never signalled:
+  // its pid may name another process by then. Later waits give that same
+  // failure again.
   Expected<void> kill();
 
  private:
   friend class Command;
 #if defined(_WIN32)
   Child(ProcessId pid, UniqueFd process, UniqueFd thread, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
-
-  ProcessId pid_ = 0;
-  UniqueFd process_;
-  UniqueFd thread_;  // the first thread, held as the process is
 #else
   Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
 
-  // Leave the table of held children (held_children.hpp); the callers of
-  // reaped() and wait_failed() hold its lock.
-  void release_hold() noexcept;
+  // The callers of these hold the lock of the table of held children.
   void reaped(int raw) noexcept;
   Error wait_failed(int code);
+#endif
+  // Leave the table of held children (held_children.hpp).
+  void release_hold() noexcept;
 
+#if defined(_WIN32)
+  ProcessId pid_ = 0;
+  UniqueFd process_;
+  UniqueFd thread_;  // the first thread, held as the process is
+  bool held_ = false;  // its process handle is in the table, until released
+#else
   int pid_ = -1;
   bool held_ = false;                 // its pid still names our unreaped child
 #endif

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "held_children.hpp"
 #include "win32.hpp"
 
 namespace platform {
@@ -249,6 +251,15 @@ Expected<void> drain(UniqueFd& end, std::string& sink) {
 
 }  // namespace
 
+namespace detail {
+
+HeldChildren& held_children() noexcept {
+  static HeldChildren* const table = new HeldChildren;
+  return *table;
+}
+
+}  // namespace detail
+
 std::int32_t exit_code(const ExitStatus& status) noexcept { return status.code ? *status.code : -1; }
 
 // --- Child ---
@@ -257,6 +268,7 @@ Child::Child(ProcessId pid, UniqueFd process, UniqueFd thread, UniqueFd in, Uniq
     : pid_(pid),
       process_(std::move(process)),
       thread_(std::move(thread)),
+      held_(true),
       stdin_(std::move(in)),
       stdout_(std::move(out)),
       stderr_(std::move(err)) {}
@@ -265,6 +277,7 @@ Child::Child(Child&& other) noexcept
     : pid_(std::exchange(other.pid_, 0)),
       process_(std::move(other.process_)),
       thread_(std::move(other.thread_)),
+      held_(std::exchange(other.held_, false)),
       status_(std::exchange(other.status_, std::nullopt)),
       stdin_(std::move(other.stdin_)),
       stdout_(std::move(other.stdout_)),
@@ -272,9 +285,11 @@ Child::Child(Child&& other) noexcept
 
 Child& Child::operator=(Child&& other) noexcept {
   if (this != &other) {
+    release_hold();
     pid_ = std::exchange(other.pid_, 0);
     process_ = std::move(other.process_);
     thread_ = std::move(other.thread_);
+    held_ = std::exchange(other.held_, false);
     status_ = std::exchange(other.status_, std::nullopt);
     stdin_ = std::move(other.stdin_);
     stdout_ = std::move(other.stdout_);
@@ -283,8 +298,17 @@ Child& Child::operator=(Child&& other) noexcept {
   return *this;
 }
 
-// Only the handles go; the process runs on (until this process ends).
-Child::~Child() = default;
+// Only the handles and the hold go; the process runs on (until this process
+// ends). The hold goes first, so the teardown never meets a closed handle.
+Child::~Child() { release_hold(); }
+
+void Child::release_hold() noexcept {
+  if (!held_) return;
+  auto& table = detail::held_children();
+  std::lock_guard guard(table.lock);
+  table.processes.erase(process_.get());
+  held_ = false;
+}
 
 const UniqueFd* Child::stdin_pipe() const noexcept { return stdin_.valid() ? &stdin_ : nullptr; }
 
@@ -351,6 +375,8 @@ Expected<ExitStatus> Child::wait() {
 Expected<void> Child::kill() {
   if (status_) return {};
   if (!process_) return unexpected(invalid_input("no process to terminate"));
+  // Under the table's lock, so that none is ended once a teardown has begun.
+  std::lock_guard guard(detail::held_children().lock);
   if (::TerminateProcess(process_.get(), kKilledExitCode)) return {};
   const DWORD code = ::GetLastError();
   // An ended process refuses termination with "access denied".
@@ -446,8 +472,12 @@ Expected<Child> Command::start(StreamMode unset_in, StreamMode unset_out) const 
   startup.StartupInfo.hStdError = child_ends[2].get();
   startup.lpAttributeList = (*handles)->list();
 
-  // Suspended until it is in the job, so it never runs outside it.
+  // Suspended until it is in the job, so it never runs outside it. Started
+  // and entered in the table under one taking of its lock, so that a
+  // teardown either comes first or finds this child there.
   const DWORD flags = CREATE_UNICODE_ENVIRONMENT | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT;
+  auto& table = detail::held_children();
+  std::unique_lock guard(table.lock);
   PROCESS_INFORMATION started{};
   const BOOL ok = ::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, (*handles)->any(), flags,
                                    environment->data(), nullptr, &startup.StartupInfo, &started);
@@ -461,6 +491,8 @@ Expected<Child> Command::start(StreamMode unset_in, StreamMode unset_out) const 
     end_suspended(process.get());
     return unexpected(std::move(error));
   }
+  table.processes.insert(process.get());
+  guard.unlock();
   return Child(started.dwProcessId, std::move(process), std::move(thread), std::move(parent_ends[0]),
                std::move(parent_ends[1]), std::move(parent_ends[2]));
 }

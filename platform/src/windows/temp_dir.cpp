@@ -4,6 +4,7 @@
 #include <string>
 #include <system_error>
 
+#include "remove_tree.hpp"
 #include "win32.hpp"
 
 namespace platform {
@@ -51,12 +52,6 @@ void remove_entry(const std::wstring& path, DWORD attributes) noexcept {
   ::RemoveDirectoryW(path.c_str());
 }
 
-void remove_tree(const std::wstring& path) noexcept {
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  remove_entry(path, attributes);
-}
-
 // Six letters or digits that differ from call to call and process to process;
 // a name already taken is simply tried again with the next.
 std::wstring candidate_name() {
@@ -80,6 +75,16 @@ std::wstring candidate_name() {
 }
 
 }  // namespace
+
+namespace detail {
+
+void remove_tree(const std::wstring& path) noexcept {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  remove_entry(path, attributes);
+}
+
+}  // namespace detail
 
 std::filesystem::path temp_directory() {
   std::wstring buffer(MAX_PATH + 1, L'\0');
@@ -128,7 +133,7 @@ TempDir::~TempDir() { remove(); }
 void TempDir::remove() noexcept {
   if (path_.empty()) return;
   try {
-    remove_tree(path_.native());
+    detail::remove_tree(path_.native());
   } catch (...) {
     // Removal errors are ignored, out of memory included.
   }
