@@ -1,7 +1,5 @@
 #include <climits>
 
-#include "platform/path_text.hpp"
-#include "platform/utf8.hpp"
 #include "win32.hpp"
 
 namespace platform::win32 {
@@ -28,14 +26,3 @@ std::string to_utf8(std::wstring_view text) {
 }
 
 }  // namespace platform::win32
-
-namespace platform {
-
-std::filesystem::path path_from_utf8(std::string_view text) {
-  auto wide = win32::to_wide(replace_invalid_utf8(text));
-  return wide ? std::filesystem::path(std::move(*wide)) : std::filesystem::path();
-}
-
-std::string path_to_utf8(const std::filesystem::path& path) { return win32::to_utf8(path.native()); }
-
-}  // namespace platform
