@@ -44,6 +44,7 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   }
 }
 
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves it out.
 #if !defined(_WIN32)
 TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   auto child = tool({"exit", "0"}).spawn_for_output();

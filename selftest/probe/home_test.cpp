@@ -158,6 +158,7 @@ TEST_F(MakeHomeTest, AnUnusableTempDirectoryFailsWithTheStandardTextAndLeavesNot
   EXPECT_EQ(entries_in(scratch()), 1u);
 }
 
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves it out.
 #if !defined(_WIN32)
 // Files may not grow past zero bytes for the scope: the first write of a
 // settings file fails after the home folder exists.

@@ -10,6 +10,7 @@
 #include <signal.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -297,6 +298,27 @@ TEST_P(ProbeScenario, EndsAsTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(Scenario, ProbeScenario, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The build setting names the scripted parley by its absolute path, on
+// Windows in Windows' own form (drive, colon, backslashes, ".exe"): the probe
+// starts that program, and settings.json names it with "/" in place of "\\".
+TEST_F(ProbeOutcome, TheBuildSettingIsTheAbsolutePathOfTheParleyItStarts) {
+  const ProbeRun run = run_probe(TANDEM_PROBE_SCRIPTED, "listener_once");
+  EXPECT_EQ(run.status, 0) << run.stdout_text;
+  const std::string runs = read_all(log() / "runs");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(runs, found, std::regex("listener .* setting=(.*) self=(.*) pid=")));
+  const std::string setting = found[1];
+  std::string self = found[2];
+#if defined(_WIN32)
+  EXPECT_TRUE(std::regex_match(self, std::regex(R"([A-Z]:\\([^\\/]+\\)+scripted_parley\.exe)"))) << self;
+  std::replace(self.begin(), self.end(), '\\', '/');
+#else
+  EXPECT_TRUE(self.starts_with("/") && self.ends_with("/scripted_parley")) << self;
+#endif
+  EXPECT_EQ(setting, self);
+  expect_nothing_left();
+}
+
 TEST_F(ProbeOutcome, MissingParleyFailsTheListenerStartAndRemovesTheHome) {
   const ProbeRun run = run_probe(TANDEM_PROBE_NO_PARLEY, "listener_once");
   EXPECT_EQ(run.status, 101);
@@ -380,6 +402,8 @@ TEST_P(ProbeEnded, LeavesNoParleyRunning) {
 INSTANTIATE_TEST_SUITE_P(Ended, ProbeEnded, testing::ValuesIn(kEndCases),
                          [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 #else
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves these out.
+
 // The probe inherits SIGCHLD ignored, so the system reaps its children itself
 // and the send's wait fails; the pid it then stands for may be reused by any
 // process, so nothing may signal it any more.

@@ -72,6 +72,7 @@ TEST(ReapedChild, ReleaseAfterTheWaitLeavesTheResultAlone) {
   // which the process layer's kill tests check.
 }
 
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves it out.
 #if !defined(_WIN32)
 // SIGCHLD ignored for a scope: the system reaps every child that ends.
 class IgnoredSigchld {

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
+#include <windows.h>
 #else
 #include <signal.h>
 #include <unistd.h>
@@ -79,6 +80,27 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The path of this program as the system started it.
+std::string own_path() {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::string(path, length);
+#else
+  return fs::read_symlink("/proc/self/exe").string();
+#endif
+}
+
+// The parley that the home's settings.json names, as the agent host reads it.
+std::string parley_setting() {
+  const std::string settings = read_file(fs::path(env("HOME")) / ".claude" / "settings.json");
+  const std::string key = "\"PARLEY\":\"";
+  const auto start = settings.find(key);
+  if (start == std::string::npos) return "<none>";
+  const auto end = settings.find('"', start + key.size());
+  return settings.substr(start + key.size(), end - start - key.size());
+}
+
 void write_file(const fs::path& path, std::string_view bytes) {
   fs::path partial = path;
   partial += ".partial";
@@ -120,7 +142,7 @@ void print(const std::string& text) {
 }
 
 int listen(const fs::path& kiv, const std::string& session) {
-  note("listener " + signal_state());
+  note("listener " + signal_state() + " setting=" + parley_setting() + " self=" + own_path());
   if (!is_case("info_absent")) {
     const fs::path folder = kiv / "parleyroom" / session;
     fs::create_directories(folder);
