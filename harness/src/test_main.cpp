@@ -75,7 +75,8 @@ std::size_t default_threads() {
 
 void test_main(std::span<const TestRecord* const> tests) {
   const auto command_line = program_arguments();
-  const std::string_view program = command_line.empty() ? std::string_view("test") : std::string_view(command_line[0]);
+  const std::string_view program =
+      command_line.empty() ? std::string_view("test") : std::string_view(command_line[0]);
   std::vector<std::string_view> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) arguments.emplace_back(command_line[i]);
 
