@@ -1,6 +1,9 @@
-# A probe binary that drives the parley at `parley_path`. The path is compiled
-# in through a generated source, so that no character of it meets a shell.
+# A probe binary that drives the parley at `parley_path`, an absolute path
+# known when the build is configured (on Windows put into Windows' own form).
+# The path is compiled in through a generated source, so that no character of
+# it meets a shell.
 function(tandem_add_probe target parley_path)
+  tandem_native_path(parley_path "${parley_path}")
   string(REPLACE "\\" "\\\\" literal "${parley_path}")
   string(REPLACE "\"" "\\\"" literal "${literal}")
   set(setting_source "${CMAKE_CURRENT_BINARY_DIR}/${target}_build_setting.cpp")

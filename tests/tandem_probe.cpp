@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "child_result.hpp"
 #include "collector.hpp"
@@ -110,11 +111,18 @@ harness::Outcome run_test_entry() {
   return harness::check_result();
 }
 
+// This file, relative to the project's root, in the platform's own form.
+#if defined(_WIN32)
+constexpr std::string_view kSourceFile = "tests\\tandem_probe.cpp";
+#else
+constexpr std::string_view kSourceFile = "tests/tandem_probe.cpp";
+#endif
+
 constexpr harness::TestRecord kRecord{
     .name = "stream_and_hook_check_deliver_exactly_once",
     .ignored = false,
     .ignore_message = std::nullopt,
-    .source_file = "tests/tandem_probe.cpp",
+    .source_file = kSourceFile,
     .start_line = kNameLine,
     .start_column = kNameColumn,
     .end_line = kNameLine,

@@ -17,9 +17,9 @@ void Console::write(std::string_view text) {
     collected_.append(text);
     return;
   }
-  if (auto written = platform::write_all(fd_, text); !written) error_ = std::move(written).error();
+  if (auto written = platform::write_text(fd_, text); !written) error_ = std::move(written).error();
 }
 
-bool Console::is_terminal() const noexcept { return platform::is_terminal(fd_); }
+bool Console::shows_colour() const noexcept { return platform::shows_colour(fd_); }
 
 }  // namespace harness

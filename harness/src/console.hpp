@@ -15,14 +15,15 @@ namespace harness {
 class Console {
  public:
   // Writes straight to standard output (unbuffered, so a line is out before a
-  // test starts).
+  // test starts), as text: a console shows the characters.
   static platform::Expected<Console> standard_output();
   // Collects the text in memory.
   Console() = default;
 
   void write(std::string_view text);
 
-  bool is_terminal() const noexcept;
+  // Does it show colour escape sequences (a terminal, a console taking them)?
+  bool shows_colour() const noexcept;
   const std::optional<platform::Error>& error() const noexcept { return error_; }
   const std::string& collected() const noexcept { return collected_; }
 

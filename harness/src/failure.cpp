@@ -1,5 +1,7 @@
 #include "harness/failure.hpp"
 
+#include <algorithm>
+
 #include "harness/capture.hpp"
 #include "harness/thread.hpp"
 #include "platform/thread.hpp"
@@ -12,11 +14,18 @@ namespace harness {
 
 namespace {
 
-// Source files are named relative to the project root, as in the test record.
-std::string_view relative_source(std::string_view file) {
-  constexpr std::string_view root = TANDEM_SOURCE_ROOT;
-  if (!root.empty() && file.substr(0, root.size()) == root) file.remove_prefix(root.size());
-  return file;
+// Source files are named relative to the project root, as in the test
+// record, in the platform's own form.
+std::string relative_source(std::string_view file) {
+  std::string path(file);
+  std::string root(TANDEM_SOURCE_ROOT);
+#if defined(_WIN32)
+  // The compiler and the build may spell a path with either separator.
+  std::replace(path.begin(), path.end(), '/', '\\');
+  std::replace(root.begin(), root.end(), '/', '\\');
+#endif
+  if (!root.empty() && path.starts_with(root)) path.erase(0, root.size());
+  return path;
 }
 
 [[noreturn]] void raise(std::string message, std::source_location where) {

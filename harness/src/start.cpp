@@ -3,27 +3,37 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "harness/capture.hpp"
 #include "harness/failure.hpp"
+#include "platform/command_line.hpp"
 #include "platform/standard_streams.hpp"
 
 namespace harness {
 
 namespace {
 
-std::span<char* const> g_arguments;
+std::vector<std::string> g_arguments;
+
+#if defined(_WIN32)
+// The C runtime's vector holds the ANSI code page's form of the words.
+void take_command_line(int, char**, int) { g_arguments = platform::system_command_line(); }
+#else
+void take_command_line(int argc, char** argv, int sigpipe) {
+  for (int i = 0; i < argc; ++i) g_arguments.emplace_back(argv[i]);
+  if (sigpipe == 0) platform::ignore_broken_pipe_signal();
+}
+#endif
 
 }  // namespace
 
-std::span<char* const> program_arguments() noexcept { return g_arguments; }
+std::span<const std::string> program_arguments() noexcept { return g_arguments; }
 
 int start(void (*entry)(), int argc, char** argv, int sigpipe) {
-  g_arguments = std::span<char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0);
-  if (sigpipe == 0) platform::ignore_broken_pipe_signal();
-
   int status = 0;
   try {
+    take_command_line(argc, argv, sigpipe);
     entry();
   } catch (const Failure&) {
     // The main thread has no capture: its report already went to stderr.

@@ -1,5 +1,6 @@
 #include "harness/harness.hpp"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -36,9 +37,23 @@ void check_written(const Console& console) {
   }
 }
 
+// The program's name: the last part of its path, on Windows without ".exe".
 std::string_view base_name(std::string_view path) {
+#if defined(_WIN32)
+  const auto slash = path.find_last_of("/\\");
+#else
   const auto slash = path.rfind('/');
-  return slash == path.npos ? path : path.substr(slash + 1);
+#endif
+  if (slash != path.npos) path.remove_prefix(slash + 1);
+#if defined(_WIN32)
+  constexpr std::string_view kSuffix = ".exe";
+  if (path.size() > kSuffix.size()) {
+    std::string tail(path.substr(path.size() - kSuffix.size()));
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == kSuffix) path.remove_suffix(kSuffix.size());
+  }
+#endif
+  return path;
 }
 
 bool use_color(const Options& options, const Console& console) {
@@ -48,7 +63,7 @@ bool use_color(const Options& options, const Console& console) {
     case ColorChoice::Auto: break;
   }
   const char* no_color = std::getenv("NO_COLOR");
-  return console.is_terminal() && options.capture && (no_color == nullptr || *no_color == '\0');
+  return console.shows_colour() && options.capture && (no_color == nullptr || *no_color == '\0');
 }
 
 std::size_t default_threads() {
@@ -60,7 +75,8 @@ std::size_t default_threads() {
 
 void test_main(std::span<const TestRecord* const> tests) {
   const auto command_line = program_arguments();
-  const std::string_view program = command_line.empty() ? "test" : command_line[0];
+  const std::string_view program =
+      command_line.empty() ? std::string_view("test") : std::string_view(command_line[0]);
   std::vector<std::string_view> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) arguments.emplace_back(command_line[i]);
 

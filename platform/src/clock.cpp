@@ -5,6 +5,9 @@ namespace platform {
 namespace {
 
 constexpr std::uint64_t kNanosPerSecond = 1'000'000'000;
+// 1970-01-01 in 100 ns ticks from 1601-01-01, and the ticks in a second.
+constexpr std::uint64_t kUnixEpochTicks = 116'444'736'000'000'000u;
+constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
 }  // namespace
 
@@ -15,6 +18,12 @@ EpochNanos nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept 
   const auto carry = static_cast<std::uint64_t>(nanos) / kNanosPerSecond;
   return {static_cast<std::uint64_t>(seconds) + carry,
           static_cast<std::uint32_t>(static_cast<std::uint64_t>(nanos) % kNanosPerSecond)};
+}
+
+EpochNanos nanos_since_epoch_from_ticks(std::uint64_t ticks) noexcept {
+  if (ticks < kUnixEpochTicks) return {};
+  const std::uint64_t since = ticks - kUnixEpochTicks;
+  return {since / kTicksPerSecond, static_cast<std::uint32_t>(since % kTicksPerSecond * 100)};
 }
 
 std::string decimal(EpochNanos time) {

@@ -50,8 +50,14 @@ std::string section_of(const std::string& out, const std::string& name) {
 // The report layout: an empty line, the thread with its id and the position, the message, a line end.
 std::string report_pattern(const std::string& thread, std::size_t line, const std::string& message) {
   const std::regex special(R"([.^$|()\[\]{}*+?\\])");
-  return "\nthread '" + std::regex_replace(thread, special, R"(\$&)") + R"(' \(\d+\) failed at )" +
-         "selftest/harness/sample_suite\\.cpp:" + std::to_string(line) + R"(:\d+:\n)" +
+  // The source file as the failure names it, in the platform's own form.
+#if defined(_WIN32)
+  const std::string source = R"(selftest\\harness\\sample_suite\.cpp:)";
+#else
+  const std::string source = R"(selftest/harness/sample_suite\.cpp:)";
+#endif
+  return "\nthread '" + std::regex_replace(thread, special, R"(\$&)") + R"(' \(\d+\) failed at )" + source +
+         std::to_string(line) + R"(:\d+:\n)" +
          std::regex_replace(message, special, R"(\$&)") + "\n";
 }
 

@@ -1,7 +1,12 @@
 #include "platform/clock.hpp"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <limits>
@@ -33,6 +38,30 @@ TEST(NanosSinceEpoch, CountsWholeNanosecondsAndIsZeroBeforeTheEpoch) {
   EXPECT_EQ(platform::decimal({UINT64_MAX, 999'999'999}), "18446744073709551615999999999");
 }
 
+TEST(NanosSinceEpoch, FromWindowsTicksCountsHundredsOfNanosecondsAndIsZeroBeforeTheEpoch) {
+  constexpr std::uint64_t kEpoch = 116'444'736'000'000'000u;  // 1970 in ticks from 1601
+  constexpr auto kMaxTicks = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    std::uint64_t ticks;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {kEpoch, "0"},
+      {kEpoch + 1, "100"},
+      {kEpoch - 1, "0"},
+      {0, "0"},
+      {kEpoch + 9'999'999, "999999900"},
+      {kEpoch + 10'000'000, "1000000000"},
+      {kEpoch + 17'000'000'001'234'567u, "1700000000123456700"},
+      // d x 100 passes 64 bits: the count must not wrap.
+      {kMaxTicks, "1833029933770955161500"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.ticks << " ticks");
+    EXPECT_EQ(platform::decimal(platform::nanos_since_epoch_from_ticks(c.ticks)), c.expected);
+  }
+}
+
 TEST(UnixTimeNanos, ReadsTheSystemClock) {
   using std::chrono::system_clock;
   // system_clock may be coarser than the reading; allow one microsecond of slack.
@@ -48,7 +77,11 @@ TEST(UnixTimeNanos, ReadsTheSystemClock) {
 }
 
 TEST(ProcessId, IsThisProcesssId) {
+#if defined(_WIN32)
+  EXPECT_EQ(platform::process_id(), ::GetCurrentProcessId());
+#else
   EXPECT_EQ(platform::process_id(), static_cast<std::uint32_t>(::getpid()));
+#endif
 }
 
 }  // namespace

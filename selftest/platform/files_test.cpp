@@ -4,6 +4,10 @@
 
 #include "platform/temp_dir.hpp"
 
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -25,7 +29,13 @@ TEST_F(FilesTest, CreateDirAllBelowARegularFileFails) {
   ASSERT_TRUE(platform::write_file(at("file"), "x"));
   auto made = platform::create_dir_all(at("file/sub"));
   ASSERT_FALSE(made);
+#if defined(_WIN32)
+  // Windows finds the name taken, by a file.
+  EXPECT_EQ(made.error().kind(), platform::ErrorKind::AlreadyExists);
+  EXPECT_EQ(made.error().os_code(), ERROR_ALREADY_EXISTS);
+#else
   EXPECT_EQ(made.error().description(), "Not a directory (os error 20, kind Other)");
+#endif
 }
 
 TEST_F(FilesTest, WriteFileCreatesOrReplacesAndReadTextGivesTheBytesBack) {
@@ -63,7 +73,13 @@ TEST_F(FilesTest, MissingPathsAreNotFound) {
   auto text = platform::read_text(at("absent"));
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind(), platform::ErrorKind::NotFound);
+  // ENOENT and ERROR_FILE_NOT_FOUND are both 2; the wording is the system's.
+  EXPECT_EQ(text.error().os_code(), 2);
+#if defined(_WIN32)
+  EXPECT_EQ(text.error().description(), text.error().message() + " (os error 2, kind NotFound)");
+#else
   EXPECT_EQ(text.error().description(), "No such file or directory (os error 2, kind NotFound)");
+#endif
 
   auto written = platform::write_file(at("absent_folder/file"), "x");
   ASSERT_FALSE(written);

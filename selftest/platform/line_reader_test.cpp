@@ -43,13 +43,17 @@ TEST(LineReader, LineThatIsNotUtf8IsAnInvalidDataError) {
 }
 
 TEST(LineReader, FailedReadIsAnErrorNotTheEnd) {
-  // Reading the write end of a pipe fails with EBADF.
+  // Reading the write end of a pipe fails: EBADF, or "access denied" on Windows.
   auto pipe = selftest::make_pipe();
   platform::LineReader reader(std::move(pipe.write_end));
 
   auto line = reader.next_line();
   ASSERT_FALSE(line);
+#if defined(_WIN32)
+  EXPECT_EQ(line.error().os_code(), ERROR_ACCESS_DENIED);
+#else
   EXPECT_EQ(line.error().os_code(), EBADF);
+#endif
 }
 
 }  // namespace

@@ -1,22 +1,27 @@
 #include "platform/process.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
+#include "platform/files.hpp"
+#include "platform/temp_dir.hpp"
+
 #include <fstream>
 #include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/temp_dir.hpp"
-#include "support/scoped_environ.hpp"
+#include "process_support.hpp"
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
+#include <signal.h>
+
+#include <cerrno>
+#endif
+
+// The process layer's behaviour that holds on every platform; what only one
+// platform has is in process_posix_test.cpp and process_windows_test.cpp.
 
 namespace {
 
@@ -24,69 +29,27 @@ using platform::Child;
 using platform::Command;
 using platform::ErrorKind;
 using platform::StreamMode;
-
-const std::filesystem::path kTool = CHILD_TOOL_PATH;
-
-Command tool(std::vector<std::string> args) {
-  Command command(kTool);
-  for (auto& value : args) command.arg(std::move(value));
-  return command;
-}
-
-struct Finished {
-  platform::ExitStatus status;
-  std::string out;
-  std::string err;
-};
-
-Finished finish(Child& child, std::string_view input = {}) {
-  auto done = child.run_to_completion(input);
-  if (!done) {
-    ADD_FAILURE() << "step " << static_cast<int>(done.error().step) << ": " << done.error().error.description();
-    return {};
-  }
-  return {done->status, done->stdout_bytes, done->stderr_bytes};
-}
-
-Finished run(const Command& command) {
-  auto child = command.spawn_for_output();
-  if (!child) {
-    ADD_FAILURE() << child.error().description();
-    return {};
-  }
-  return finish(*child);
-}
-
-std::set<int> open_fds() {
-  std::set<int> fds;
-  DIR* dir = ::opendir("/proc/self/fd");
-  const int own = ::dirfd(dir);
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.' && std::atoi(entry->d_name) != own) fds.insert(std::atoi(entry->d_name));
-  }
-  ::closedir(dir);
-  return fds;
-}
-
-bool has_unreaped_child() {
-  int raw = 0;
-  return ::waitpid(-1, &raw, WNOHANG) != -1 || errno != ECHILD;
-}
-
-// A write to a pipe nobody reads fails with EPIPE instead of ending us, as the
-// harness's start routine arranges for the probe.
-class IgnoredSigpipe {
- public:
-  IgnoredSigpipe() { previous_ = std::signal(SIGPIPE, SIG_IGN); }
-  ~IgnoredSigpipe() { std::signal(SIGPIPE, previous_); }
-
- private:
-  void (*previous_)(int);
-};
+using selftest::finish;
+using selftest::Finished;
+using selftest::kTool;
+using selftest::run;
+using selftest::tool;
 
 TEST(ProcessStart, ArgumentsArriveOneByOneUnchanged) {
-  const auto done = run(tool({"args", "plain", "with spaces", "", "tab\there", "\xC3\xBC"}));
-  EXPECT_EQ(done.out, "plain\nwith spaces\n\ntab\there\n\xC3\xBC\n");
+  // Quotes and backslashes in every position that Windows' command-line
+  // splitting treats apart; on POSIX they pass as they are.
+  const std::vector<std::string> arguments = {
+      "plain", "with spaces", "", "tab\there", "\xC3\xBC", "\"", "\"quoted\"", "a\"b", "back\\slash",
+      "trailing\\", "spaced trailing\\", "\\\\server\\share", "slashes before quote\\\"",
+      "two\\\\\"", "\\", " lead", "trail ", "\"\"", "new\nline"};
+  std::string expected;
+  std::vector<std::string> command{"args"};
+  for (const auto& argument : arguments) {
+    command.push_back(argument);
+    expected += argument + "\n";
+  }
+  const auto done = run(tool(command));
+  EXPECT_EQ(done.out, expected);
   EXPECT_EQ(platform::exit_code(done.status), 0);
 }
 
@@ -103,15 +66,14 @@ TEST(ProcessStart, RefusesWhatCannotReachTheChildBeforeStartingAnything) {
   cases.push_back({"= in name", tool({"args"}).env("A=B", "v")});
   cases.push_back({"NUL in value", tool({"args"}).env("NAME", "v\0w"s)});
 
-  const auto fds_before = open_fds();
+  const auto before = selftest::held_resources();
   for (auto& [what, command] : cases) {
     command.stdin_mode(StreamMode::Piped).stdout_mode(StreamMode::Piped).stderr_mode(StreamMode::Piped);
     auto child = command.spawn();
     ASSERT_FALSE(child) << what;
     EXPECT_EQ(child.error().kind(), ErrorKind::InvalidInput) << what;
     EXPECT_FALSE(child.error().os_code()) << what;
-    EXPECT_EQ(open_fds(), fds_before) << what;
-    EXPECT_FALSE(has_unreaped_child()) << what;
+    EXPECT_TRUE(selftest::held_resources() == before) << what;
   }
 }
 
@@ -121,12 +83,24 @@ TEST(ProcessStart, FailureOfTheStartItselfLeavesNoProcessAndNoPipe) {
     ErrorKind kind;
     std::string description;
   };
+#if defined(_WIN32)
+  // The system's wording differs between Windows and Wine: the code decides.
+  auto scratch = platform::TempDir::create().value();
+  const auto text_file = scratch.path() / "not_a_program.exe";
+  ASSERT_TRUE(platform::write_file(text_file, "plain text\n"));
+  const Case cases[] = {
+      {kTool.root_path() / "nonexistent" / "parley.exe", ErrorKind::NotFound, "(os error 3, kind NotFound)"},
+      {kTool.parent_path() / "absent.exe", ErrorKind::NotFound, "(os error 2, kind NotFound)"},
+      {text_file, ErrorKind::Other, "(os error 193, kind Other)"},  // ERROR_BAD_EXE_FORMAT
+  };
+#else
   const Case cases[] = {
       {"/nonexistent/parley", ErrorKind::NotFound, "No such file or directory (os error 2, kind NotFound)"},
       {"/dev/null", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
       {"/", ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
   };
-  const auto fds_before = open_fds();
+#endif
+  const auto before = selftest::held_resources();
   for (const auto& c : cases) {
     auto child = Command(c.program)
                      .stdin_mode(StreamMode::Piped)
@@ -135,37 +109,12 @@ TEST(ProcessStart, FailureOfTheStartItselfLeavesNoProcessAndNoPipe) {
                      .spawn();
     ASSERT_FALSE(child) << c.program;
     EXPECT_EQ(child.error().kind(), c.kind) << c.program;
+#if defined(_WIN32)
+    EXPECT_TRUE(child.error().description().ends_with(c.description)) << child.error().description();
+#else
     EXPECT_EQ(child.error().description(), c.description) << c.program;
-    EXPECT_EQ(open_fds(), fds_before) << c.program;
-    EXPECT_FALSE(has_unreaped_child()) << c.program;
-  }
-}
-
-TEST(ProcessEnvironment, EachNameOnceWithSetEntriesInPlaceOrAppended) {
-  using Pairs = std::vector<std::pair<std::string, std::string>>;
-  struct Case {
-    const char* what;
-    Pairs sets;
-    std::string expected;
-  };
-  const Case cases[] = {
-      {"inherited, first duplicate kept", {}, "A=1\nDUP=first\nAB=2\n"},
-      {"replaces a duplicated name in place", {{"DUP", "x"}}, "A=1\nDUP=x\nAB=2\n"},
-      {"new names appended in order", {{"Z", "1"}, {"Y", "2"}}, "A=1\nDUP=first\nAB=2\nZ=1\nY=2\n"},
-      {"later set of one name wins", {{"Z", "1"}, {"Z", "2"}, {"A", "3"}}, "A=3\nDUP=first\nAB=2\nZ=2\n"},
-      {"names compare exactly", {{"a", "lower"}, {"AB2", "x"}}, "A=1\nDUP=first\nAB=2\na=lower\nAB2=x\n"},
-      {"empty value", {{"AB", ""}}, "A=1\nDUP=first\nAB=\n"},
-  };
-  for (const auto& c : cases) {
-    auto command = tool({"env"});
-    for (const auto& [name, value] : c.sets) command.env(name, value);
-    platform::Expected<Child> child = platform::unexpected(platform::Error::custom(ErrorKind::Other, "unset"));
-    {
-      selftest::ScopedEnviron environment({"A=1", "DUP=first", "AB=2", "DUP=second"});
-      child = command.spawn_for_output();
-    }
-    ASSERT_TRUE(child) << c.what << ": " << child.error().description();
-    EXPECT_EQ(finish(*child).out, c.expected) << c.what;
+#endif
+    EXPECT_TRUE(selftest::held_resources() == before) << c.program;
   }
 }
 
@@ -204,65 +153,6 @@ TEST(ProcessStreams, EmptyStdinReadsAsEndAndEmptyOutputDiscards) {
   EXPECT_EQ(platform::exit_code(done.status), 0);
 }
 
-TEST(ProcessStreams, ChildSeesNoDescriptorAboveTheStandardStreams) {
-  int leaky[2];
-  ASSERT_EQ(::pipe(leaky), 0);  // deliberately without close-on-exec
-  const auto done = run(tool({"fds"}));
-  ::close(leaky[0]);
-  ::close(leaky[1]);
-  EXPECT_EQ(done.out, "");
-}
-
-TEST(ProcessStreams, PipesWorkWhileThisProcessHasStandardStreamsClosed) {
-  // Pipes made now take the free low numbers; the child must still get
-  // each end on the right stream.
-  struct Case {
-    std::vector<int> closed;
-    StreamMode in, out;
-    std::string expected_out;
-  };
-  const Case cases[] = {
-      {{0}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{1}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{2}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{0, 1, 2}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{0, 1, 2}, StreamMode::Empty, StreamMode::Empty, ""},
-  };
-  for (const auto& c : cases) {
-    std::vector<std::pair<int, int>> saved;
-    for (int fd : c.closed) {
-      saved.emplace_back(fd, ::fcntl(fd, F_DUPFD_CLOEXEC, 10));
-      ::close(fd);
-    }
-    auto child = tool({"echo"}).stdin_mode(c.in).stdout_mode(c.out).stderr_mode(StreamMode::Piped).spawn();
-    std::optional<platform::Expected<platform::RunOutput, platform::RunError>> run;
-    if (child) run.emplace(child->run_to_completion(c.in == StreamMode::Piped ? "ping" : ""));
-    // Restore before asserting: the test's own output goes through them.
-    for (auto [fd, copy] : saved) {
-      ::dup2(copy, fd);
-      ::close(copy);
-    }
-    const std::string what = std::to_string(c.closed.size()) + " closed from fd " + std::to_string(c.closed[0]) +
-                             ", stdin " + (c.in == StreamMode::Piped ? "piped" : "empty");
-    ASSERT_TRUE(child) << what << ": " << child.error().description();
-    ASSERT_TRUE(*run) << what << ": " << run->error().error.description();
-    EXPECT_EQ((*run)->stdout_bytes, c.expected_out) << what;
-    EXPECT_EQ((*run)->stderr_bytes, "done") << what;
-  }
-}
-
-TEST(ProcessStart, ChildStartsWithDefaultSigpipeAndNothingBlocked) {
-  IgnoredSigpipe ignored;
-  sigset_t blocked;
-  sigemptyset(&blocked);
-  sigaddset(&blocked, SIGUSR1);
-  sigset_t previous;
-  ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
-  const auto done = run(tool({"signals"}));
-  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  EXPECT_EQ(done.out, "sigpipe=default mask=empty");
-}
-
 TEST(ProcessCollect, ReadsBothOutputsAtOnceWithoutDeadlock) {
   struct Case {
     std::size_t out, err;
@@ -287,7 +177,7 @@ TEST(ProcessCollect, WritesMoreThanAPipeHoldsAndClosesStdinBeforeReading) {
 }
 
 TEST(ProcessCollect, WriteToAChildThatClosedItsStdinFailsWithBrokenPipe) {
-  IgnoredSigpipe ignored;
+  selftest::IgnoredSigpipe ignored;
   auto child = tool({"close-stdin"}).stdin_mode(StreamMode::Piped).stdout_mode(StreamMode::Piped).spawn();
   ASSERT_TRUE(child);
   auto out = child->take_stdout();
@@ -304,20 +194,18 @@ TEST(ProcessCollect, WriteToAChildThatClosedItsStdinFailsWithBrokenPipe) {
   auto written = platform::write_all(*child->stdin_pipe(), "too late");
   ASSERT_FALSE(written);
   EXPECT_EQ(written.error().kind(), ErrorKind::BrokenPipe);
+#if defined(_WIN32)
+  EXPECT_EQ(written.error().os_code(), ERROR_NO_DATA);
+#else
   EXPECT_EQ(written.error().os_code(), EPIPE);
+#endif
   auto status = child->wait();
   ASSERT_TRUE(status);
   EXPECT_EQ(platform::exit_code(*status), 0);
 }
 
-// Until the child has ended, leaving it unreaped.
-void await_end(const Child& child) {
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child.pid()), &info, WEXITED | WNOWAIT), 0);
-}
-
 TEST(ProcessCollect, ARunToCompletionNamesTheStepThatFailed) {
-  IgnoredSigpipe ignored;
+  selftest::IgnoredSigpipe ignored;
   struct Case {
     const char* what;
     Command command;
@@ -330,10 +218,14 @@ TEST(ProcessCollect, ARunToCompletionNamesTheStepThatFailed) {
       {"input without a stdin pipe", tool({"exit", "0"}), "x", [](Child&) {}, platform::RunStep::WriteInput,
        ErrorKind::InvalidInput},
       {"input to a child that has closed its stdin", tool({"close-stdin"}).stdin_mode(StreamMode::Piped), "x",
-       [](Child& child) { await_end(child); }, platform::RunStep::WriteInput, ErrorKind::BrokenPipe},
+       [](Child& child) { selftest::await_end_behind_the_handle(child.pid()); }, platform::RunStep::WriteInput,
+       ErrorKind::BrokenPipe},
+#if !defined(_WIN32)
+      // POSIX alone: no one but the handle can reap a Windows process.
       {"a child reaped behind the handle's back", tool({"exit", "0"}), "",
        [](Child& child) { ASSERT_EQ(::waitpid(child.pid(), nullptr, 0), child.pid()); }, platform::RunStep::Wait,
        ErrorKind::Other},
+#endif
   };
   for (auto& c : cases) {
     auto child = c.command.spawn_for_output();
@@ -413,7 +305,14 @@ TEST(ProcessWait, ExitCodes) {
       {{"exit", "0"}, 0, {}, 0},
       {{"exit", "3"}, 3, {}, 3},
       {{"exit", "255"}, 255, {}, 255},
+#if defined(_WIN32)
+      // Every end has a code, its 32 bits taken as they are.
+      {{"exit", "256"}, 256, {}, 256},
+      {{"exit", "0xC0000005"}, static_cast<int>(0xC0000005), {}, static_cast<std::int32_t>(0xC0000005)},
+      {{"exit", "0xFFFFFFFF"}, -1, {}, -1},
+#else
       {{"kill-self"}, {}, SIGKILL, -1},
+#endif
   };
   for (const auto& c : cases) {
     const auto done = run(tool(c.args));
@@ -429,16 +328,21 @@ TEST(ProcessKill, EndsARunningChildBySignal) {
   ASSERT_TRUE(child->kill());
   auto status = child->wait();
   ASSERT_TRUE(status);
+#if defined(_WIN32)
+  EXPECT_EQ(status->code, 1);
+  EXPECT_FALSE(status->signal);
+#else
   EXPECT_EQ(status->signal, SIGKILL);
   EXPECT_EQ(platform::exit_code(*status), -1);
+#endif
 }
 
 TEST(ProcessKill, AChildThatAlreadyEndedIsNoError) {
-  // Ended but not yet reaped: the signal reaches a zombie and changes nothing.
+  // Ended but not yet waited for through the handle: a zombie on POSIX, a
+  // process that refuses termination on Windows. Nothing changes.
   auto zombie = tool({"exit", "0"}).spawn();
   ASSERT_TRUE(zombie);
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie->pid()), &info, WEXITED | WNOWAIT), 0);
+  selftest::await_end_behind_the_handle(zombie->pid());
   EXPECT_TRUE(zombie->kill());
   auto status = zombie->wait();
   ASSERT_TRUE(status);
@@ -452,17 +356,14 @@ TEST(ProcessKill, AChildThatAlreadyEndedIsNoError) {
 }
 
 TEST(ProcessRelease, LeavesARunningChildRunning) {
-  pid_t pid = -1;
+  platform::ProcessId pid{};
   {
     auto child = tool({"sleep", "60000"}).stdin_mode(StreamMode::Piped).stdout_mode(StreamMode::Piped).spawn();
     ASSERT_TRUE(child);
     pid = child->pid();
   }
-  int raw = 0;
-  EXPECT_EQ(::waitpid(pid, &raw, WNOHANG), 0) << "released child is gone";
-  ::kill(pid, SIGKILL);
-  ASSERT_EQ(::waitpid(pid, &raw, 0), pid);
-  EXPECT_TRUE(WIFSIGNALED(raw));
+  EXPECT_TRUE(selftest::is_running(pid)) << "released child is gone";
+  selftest::end_process(pid);
 }
 
 TEST(ProcessRelease, MovedHandleOwnsTheChild) {

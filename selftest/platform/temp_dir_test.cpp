@@ -1,13 +1,15 @@
 #include "platform/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <fstream>
 #include <optional>
 
 #include "support/scoped_env.hpp"
 #include "support/scratch_tmpdir.hpp"
+
+// The temporary folder's behaviour on every platform; what only one platform
+// has is in temp_dir_posix_test.cpp and temp_dir_windows_test.cpp.
 
 namespace fs = std::filesystem;
 
@@ -26,16 +28,13 @@ bool is_empty_folder(const fs::path& path) {
 
 using TempDirTest = selftest::ScratchTmpdirTest;
 
-TEST_F(TempDirTest, CreatesAnEmptyPrivateFolderDirectlyInsideTheTempDirectory) {
+TEST_F(TempDirTest, CreatesAnEmptyFolderDirectlyInsideTheTempDirectory) {
   auto dir = platform::TempDir::create();
   ASSERT_TRUE(dir) << dir.error().description();
   const fs::path& path = dir->path();
   EXPECT_TRUE(path.is_absolute());
   EXPECT_EQ(path.parent_path(), scratch());
   EXPECT_TRUE(is_empty_folder(path));
-  struct stat info {};
-  ASSERT_EQ(::stat(path.c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 07777, 0700u);
 }
 
 TEST_F(TempDirTest, TwoFoldersAliveAtOnceAreDistinct) {
@@ -44,26 +43,6 @@ TEST_F(TempDirTest, TwoFoldersAliveAtOnceAreDistinct) {
   EXPECT_NE(first.path(), second.path());
   EXPECT_TRUE(fs::is_directory(first.path()));
   EXPECT_TRUE(fs::is_directory(second.path()));
-}
-
-TEST_F(TempDirTest, TempDirectoryComesFromTmpdirElseTmpAndIsAbsolute) {
-  struct Case {
-    const char* label;
-    std::optional<std::string> tmpdir;  // nullopt: unset
-    fs::path expected;
-  };
-  const Case cases[] = {
-      {"set", scratch().string(), scratch()},
-      {"empty", "", "/tmp"},
-      {"unset", std::nullopt, "/tmp"},
-      {"relative", "some/where", fs::current_path() / "some/where"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    selftest::ScopedEnv env("TMPDIR", c.tmpdir.value_or(""));
-    if (!c.tmpdir) ::unsetenv("TMPDIR");
-    EXPECT_EQ(platform::temp_directory(), c.expected);
-  }
 }
 
 TEST_F(TempDirTest, CreationFailsWhenTheTempDirectoryIsUnusable) {
@@ -75,19 +54,32 @@ TEST_F(TempDirTest, CreationFailsWhenTheTempDirectoryIsUnusable) {
     std::string description;
   };
   // Paths below a missing folder or a regular file fail for root as well.
+#if defined(_WIN32)
+  // The system's wording differs between Windows and Wine: the code decides.
+  const Case cases[] = {
+      {"missing", scratch() / "missing", platform::ErrorKind::NotFound, "(os error 3, kind NotFound)"},
+      {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::NotFound,
+       "(os error 3, kind NotFound)"},
+  };
+#else
   const Case cases[] = {
       {"missing", scratch() / "missing", platform::ErrorKind::NotFound,
        "No such file or directory (os error 2, kind NotFound)"},
       {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::Other,
        "Not a directory (os error 20, kind Other)"},
   };
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    selftest::ScopedEnv env("TMPDIR", c.tmpdir.string());
+    selftest::ScopedEnv env(selftest::kTempFolderVariable, c.tmpdir.string());
     auto dir = platform::TempDir::create();
     ASSERT_FALSE(dir);
     EXPECT_EQ(dir.error().kind(), c.kind);
+#if defined(_WIN32)
+    EXPECT_TRUE(dir.error().description().ends_with(c.description)) << dir.error().description();
+#else
     EXPECT_EQ(dir.error().description(), c.description);
+#endif
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
 }
@@ -101,28 +93,14 @@ TEST_F(TempDirTest, ReleaseRemovesAllContentAtAnyDepth) {
     write(path / "top.txt", "1");
     write(path / "a/b/c/d/deep.txt", "2");
     fs::create_directories(path / ".kiv/parleyroom/empty");
-    ::mkfifo((path / "a/fifo").c_str(), 0600);
-    fs::create_symlink("missing-target", path / "a/b/dangling");
+    // Read-only files too (Windows refuses to remove them as they stand).
+    write(path / "a/b/read_only.txt", "3");
+    fs::permissions(path / "a/b/read_only.txt", fs::perms::owner_read);
+    write(path / "read_only_top.txt", "4");
+    fs::permissions(path / "read_only_top.txt", fs::perms::owner_read);
   }
   EXPECT_FALSE(fs::exists(fs::symlink_status(path)));
   EXPECT_TRUE(is_empty_folder(scratch()));
-}
-
-TEST_F(TempDirTest, ReleaseNeverFollowsASymbolicLinkOut) {
-  const fs::path outside = scratch() / "outside";
-  fs::create_directories(outside / "inner");
-  write(outside / "kept.txt", "kept");
-  write(outside / "inner/kept.txt", "kept too");
-  {
-    auto dir = platform::TempDir::create().value();
-    fs::create_directory_symlink(outside, dir.path() / "to_folder");
-    fs::create_symlink(outside / "kept.txt", dir.path() / "to_file");
-    fs::create_directories(dir.path() / "nested");
-    fs::create_directory_symlink(outside / "inner", dir.path() / "nested/to_inner");
-  }
-  EXPECT_EQ(read(outside / "kept.txt"), "kept");
-  EXPECT_EQ(read(outside / "inner/kept.txt"), "kept too");
-  EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 1);
 }
 
 TEST_F(TempDirTest, ReleaseOfAFolderGoneWhollyOrInPartIsQuiet) {
@@ -136,11 +114,6 @@ TEST_F(TempDirTest, ReleaseOfAFolderGoneWhollyOrInPartIsQuiet) {
   const Case cases[] = {
       {"wholly", [](const fs::path& home, const fs::path&) { fs::remove_all(home); }},
       {"in part", [](const fs::path& home, const fs::path&) { fs::remove_all(home / "a/b"); }},
-      {"replaced by a link",
-       [](const fs::path& home, const fs::path& outside) {
-         fs::remove_all(home);
-         fs::create_directory_symlink(outside, home);
-       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);

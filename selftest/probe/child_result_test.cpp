@@ -1,7 +1,10 @@
 #include "child_result.hpp"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <csignal>
 
@@ -25,7 +28,13 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   Case cases[] = {
       {tool({"flood", "70000", "300000"}), 0, std::string(70000, 'o'), std::string(300000, 'e')},
       {tool({"exit", "3"}), 3, "", ""},
+#if defined(_WIN32)
+      // Every end has a code there, taken bit for bit.
+      {tool({"exit", "0xFFFFFFFF"}), -1, "", ""},
+      {tool({"exit", "0xC0000005"}), static_cast<std::int32_t>(0xC0000005u), "", ""},
+#else
       {tool({"kill-self"}), -1, "", ""},
+#endif
   };
   for (auto& c : cases) {
     auto child = c.command.spawn_for_output();
@@ -38,6 +47,8 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
   }
 }
 
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves it out.
+#if !defined(_WIN32)
 TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   auto child = tool({"exit", "0"}).spawn_for_output();
   ASSERT_TRUE(child);
@@ -50,6 +61,7 @@ TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().os_code(), ECHILD);
 }
+#endif
 
 TEST(ChildResult, TheInputReachesTheChildBeforeItsStdinCloses) {
   auto child = tool({"echo"}).stdin_mode(platform::StreamMode::Piped).spawn_for_output();
@@ -60,8 +72,9 @@ TEST(ChildResult, TheInputReachesTheChildBeforeItsStdinCloses) {
   EXPECT_EQ(result->stderr_bytes, "done");
 }
 
+#if !defined(_WIN32)
 // A failed write fails at once: with the caller's message when it has one,
-// else with the standard text.
+// else with the standard text. POSIX alone (see CMakeLists.txt).
 TEST(ChildResult, AFailedWriteFailsWithTheCallersMessageOrTheStandardText) {
   const auto previous = std::signal(SIGPIPE, SIG_IGN);
   const std::string description = "Broken pipe (os error 32, kind BrokenPipe)";
@@ -85,5 +98,6 @@ TEST(ChildResult, AFailedWriteFailsWithTheCallersMessageOrTheStandardText) {
   }
   std::signal(SIGPIPE, previous);
 }
+#endif
 
 }  // namespace

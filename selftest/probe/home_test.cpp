@@ -1,13 +1,17 @@
 #include "home.hpp"
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/resource.h>
+#endif
 
 #include <csignal>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
 #include "harness/failure.hpp"
+#include "platform/path_text.hpp"
 #include "support/raised.hpp"
 #include "support/scoped_env.hpp"
 #include "support/scratch_tmpdir.hpp"
@@ -119,19 +123,33 @@ TEST_F(MakeHomeTest, AnUnusableTempDirectoryFailsWithTheStandardTextAndLeavesNot
     std::string description;
   };
   // Below a missing folder or a regular file, creation fails for root too.
+#if defined(_WIN32)
+  // Windows and Wine word it differently: the code and the kind decide.
+  const Case cases[] = {
+      {scratch() / "missing", "(os error 3, kind NotFound)"},
+      {scratch() / "plain_file" / "sub", "(os error 3, kind NotFound)"},
+  };
+#else
   const Case cases[] = {
       {scratch() / "missing", "No such file or directory (os error 2, kind NotFound)"},
       {scratch() / "plain_file/sub", "Not a directory (os error 20, kind Other)"},
   };
+#endif
   for (const auto& c : cases) {
     SCOPED_TRACE(c.tmpdir);
-    selftest::ScopedEnv env("TMPDIR", c.tmpdir.string());
+    selftest::ScopedEnv env(selftest::kTempFolderVariable, platform::path_to_utf8(c.tmpdir));
     const auto raised = selftest::run_capturing([] { probe::make_home(); });
     const int called_at = __LINE__ - 1;
+    EXPECT_TRUE(raised.failed);
+#if defined(_WIN32)
+    const std::string expected = raised.message;
+    EXPECT_TRUE(expected.starts_with(std::string(harness::kUnexpectedErrorText) + ": ")) << expected;
+    EXPECT_TRUE(expected.ends_with(c.description)) << expected;
+#else
     const std::string expected =
         std::string(harness::kUnexpectedErrorText) + ": " + c.description;
-    EXPECT_TRUE(raised.failed);
     EXPECT_EQ(raised.message, expected);
+#endif
     // The caller's step, not a line of the piece.
     EXPECT_NE(raised.report.find("home_test.cpp:" + std::to_string(called_at) + ":"), std::string::npos)
         << raised.report;
@@ -140,6 +158,8 @@ TEST_F(MakeHomeTest, AnUnusableTempDirectoryFailsWithTheStandardTextAndLeavesNot
   EXPECT_EQ(entries_in(scratch()), 1u);
 }
 
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves it out.
+#if !defined(_WIN32)
 // Files may not grow past zero bytes for the scope: the first write of a
 // settings file fails after the home folder exists.
 class NoFileGrowth {
@@ -175,5 +195,6 @@ TEST_F(MakeHomeTest, AFailedWriteRemovesTheHomeItHadMade) {
   EXPECT_NE(raised.report.find(expected), std::string::npos) << raised.report;
   EXPECT_EQ(entries_in(scratch()), 0u);
 }
+#endif
 
 }  // namespace

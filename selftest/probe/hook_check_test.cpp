@@ -99,13 +99,23 @@ TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
   };
   const Case cases[] = {
       {"NUL in the id", RECORDING_PARLEY_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
+#if defined(_WIN32)
+      // Windows and Wine word it differently: the code and the kind decide.
+      {"no executable", "C:\\nonexistent\\parley.exe", "s", "(os error 3, kind NotFound)"},
+#else
       {"no executable", "/nonexistent/parley", "s",
        "spawn hook-check failed: No such file or directory (os error 2, kind NotFound)"},
+#endif
   };
   for (const auto& c : cases) {
     const auto outcome = hook_check(c.id, "", c.path);
     EXPECT_TRUE(outcome.raised.failed) << c.what;
+#if defined(_WIN32)
+    EXPECT_TRUE(outcome.raised.message.starts_with("spawn hook-check failed: ")) << outcome.raised.message;
+    EXPECT_TRUE(outcome.raised.message.ends_with(c.message)) << outcome.raised.message;
+#else
     EXPECT_EQ(outcome.raised.message, c.message) << c.what;
+#endif
   }
 }
 

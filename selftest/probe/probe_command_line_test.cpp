@@ -105,7 +105,11 @@ TEST(ProbeCommandLine, JsonListingGivesTheNamesPlaceInTheSource) {
   EXPECT_EQ(test["name"], kName);
   EXPECT_EQ(test["ignore"], false);
   EXPECT_EQ(test["ignore_message"], "");
+#if defined(_WIN32)
+  EXPECT_EQ(test["source_path"], "tests\\tandem_probe.cpp");
+#else
   EXPECT_EQ(test["source_path"], "tests/tandem_probe.cpp");
+#endif
   const std::size_t line = test["start_line"];
   const std::size_t column = test["start_col"];
   EXPECT_EQ(test["end_line"], line);

@@ -3,8 +3,14 @@
 // no temporary home and no parley process.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
+#include <signal.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -17,8 +23,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 #include "platform/temp_dir.hpp"
+#include "support/scratch_tmpdir.hpp"
 
 namespace fs = std::filesystem;
 
@@ -41,6 +49,17 @@ struct Case {
 constexpr std::chrono::milliseconds kBeforeTheWatchEnds{500 + 50 + 1900};
 
 std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.name; }
+
+// A report's fragments for a step with message `message` that found no file
+// or folder. Windows and Wine word it differently: there the code and the
+// kind decide (the folder is missing, not only the file).
+std::vector<std::string> not_found(const std::string& message) {
+#if defined(_WIN32)
+  return {message + ": ", " (os error 3, kind NotFound)\n"};
+#else
+  return {message + ": No such file or directory (os error 2, kind NotFound)\n"};
+#endif
+}
 
 const std::string kVerdict = "exactly-once invariant violated: ";
 const std::string kVerdictStep = "harness::assert_equal(stream_count + hook_count";
@@ -76,7 +95,7 @@ const Case kCases[] = {
     {"after_watch", 0, "", {"... ok"}, {"stop"}, {}},
     {"no_final_newline", 0, "", {"... ok"}, {}, {}},
     {"exits_early", 0, "", {"... ok"}, {"stop"}, {}},
-    {"info_absent", 101, kInfoStep, {"info.json missing: No such file or directory (os error 2, kind NotFound)\n"}, {}, {"send"}},
+    {"info_absent", 101, kInfoStep, not_found("info.json missing"), {}, {"send"}},
     {"info_invalid_utf8", 101, kInfoStep, {"info.json missing: stream did not contain valid UTF-8 (kind InvalidData)\n"}, {}, {"send"}},
     {"info_array", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
     {"info_string", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
@@ -118,7 +137,14 @@ std::string read_all(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+#if defined(_WIN32)
+// Ended children of a job go a moment after the job's end: allow them that.
+bool alive(int pid) { return !selftest::windows::ProcessById(static_cast<std::uint32_t>(pid)).ended_within(5000); }
+void end(int pid) { selftest::windows::ProcessById(static_cast<std::uint32_t>(pid)).terminate(); }
+#else
 bool alive(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+void end(int pid) { ::kill(pid, SIGKILL); }
+#endif
 
 // The pids that the runs' log lines end in, of every run or of those whose
 // line starts with `command`.
@@ -139,7 +165,12 @@ std::vector<int> listener_pids(const std::string& runs) { return logged_pids(run
 // file: the report gives the file relative to the project's root.
 std::optional<std::string> reported_source_line(const std::string& report) {
   std::smatch found;
-  if (!std::regex_search(report, found, std::regex(" failed at tests/tandem_probe\\.cpp:([0-9]+):[0-9]+:\n"))) {
+#if defined(_WIN32)
+  const std::regex position(" failed at tests\\\\tandem_probe\\.cpp:([0-9]+):[0-9]+:\n");
+#else
+  const std::regex position(" failed at tests/tandem_probe\\.cpp:([0-9]+):[0-9]+:\n");
+#endif
+  if (!std::regex_search(report, found, position)) {
     return std::nullopt;
   }
   std::ifstream source(TANDEM_PROBE_SOURCE);
@@ -176,7 +207,7 @@ class ProbeOutcome : public testing::Test {
 
   void TearDown() override {
     for (int pid : listener_pids(read_all(log() / "runs"))) {
-      if (pid > 0) ::kill(pid, SIGKILL);
+      if (pid > 0) end(pid);
     }
   }
 
@@ -186,11 +217,23 @@ class ProbeOutcome : public testing::Test {
   platform::Expected<platform::Child> start_probe(const char* probe, const char* scripted_case,
                                                   const fs::path& tmpdir) {
     return platform::Command(probe)
-        .env("TMPDIR", tmpdir.string())
+        .env(selftest::kTempFolderVariable, platform::path_to_utf8(tmpdir))
         .env("SCRIPTED_PARLEY_CASE", scripted_case)
-        .env("SCRIPTED_PARLEY_LOG", log().string())
-        .env("KILL_LOG", (log() / "kills").string())
+        .env("SCRIPTED_PARLEY_LOG", platform::path_to_utf8(log()))
+        .env("KILL_LOG", platform::path_to_utf8(log() / "kills"))
+        .env("CONSOLE_EVENT_TRIGGER", platform::path_to_utf8(log() / "console-event"))
         .spawn_for_output();
+  }
+
+  // Until the runs' log holds `step`, then `pause` more.
+  void await_step(const std::string& step, std::chrono::milliseconds pause) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (read_all(log() / "runs").find(step) == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(pause);
+    const std::string runs = read_all(log() / "runs");
+    EXPECT_NE(runs.find(step), std::string::npos) << "the step never came:\n" << runs;
   }
 
   ProbeRun finish(platform::Child& child, std::chrono::steady_clock::time_point started) {
@@ -254,12 +297,33 @@ TEST_P(ProbeScenario, EndsAsTheCaseSays) {
 INSTANTIATE_TEST_SUITE_P(Scenario, ProbeScenario, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
+// The build setting names the scripted parley by its absolute path, on
+// Windows in Windows' own form (drive, colon, backslashes, ".exe"): the probe
+// starts that program, and settings.json names it with "/" in place of "\\".
+TEST_F(ProbeOutcome, TheBuildSettingIsTheAbsolutePathOfTheParleyItStarts) {
+  const ProbeRun run = run_probe(TANDEM_PROBE_SCRIPTED, "listener_once");
+  EXPECT_EQ(run.status, 0) << run.stdout_text;
+  const std::string runs = read_all(log() / "runs");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(runs, found, std::regex("listener .* setting=(.*) self=(.*) pid=")));
+  const std::string setting = found[1];
+  std::string self = found[2];
+#if defined(_WIN32)
+  EXPECT_TRUE(std::regex_match(self, std::regex(R"([A-Z]:\\([^\\/]+\\)+scripted_parley\.exe)"))) << self;
+  std::replace(self.begin(), self.end(), '\\', '/');
+#else
+  EXPECT_TRUE(self.starts_with("/") && self.ends_with("/scripted_parley")) << self;
+#endif
+  EXPECT_EQ(setting, self);
+  expect_nothing_left();
+}
+
 TEST_F(ProbeOutcome, MissingParleyFailsTheListenerStartAndRemovesTheHome) {
   const ProbeRun run = run_probe(TANDEM_PROBE_NO_PARLEY, "listener_once");
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.stdout_text.find("spawn failed: No such file or directory (os error 2, kind NotFound)\n"),
-            std::string::npos)
-      << run.stdout_text;
+  for (const std::string& fragment : not_found("spawn failed")) {
+    EXPECT_NE(run.stdout_text.find(fragment), std::string::npos) << run.stdout_text;
+  }
   EXPECT_NE(run.stdout_text.find("thread 'stream_and_hook_check_deliver_exactly_once' ("), std::string::npos)
       << run.stdout_text;
   expect_step(run.stdout_text, "probe::spawn_parley(");
@@ -269,13 +333,75 @@ TEST_F(ProbeOutcome, MissingParleyFailsTheListenerStartAndRemovesTheHome) {
 TEST_F(ProbeOutcome, UnusableTemporaryFolderFailsTheHomeAtItsStep) {
   const ProbeRun run = run_probe(TANDEM_PROBE_SCRIPTED, "listener_once", tmp() / "missing");
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.stdout_text.find("expected success, found an error: No such file or directory (os error 2, kind NotFound)\n"),
-            std::string::npos)
-      << run.stdout_text;
+  for (const std::string& fragment : not_found("expected success, found an error")) {
+    EXPECT_NE(run.stdout_text.find(fragment), std::string::npos) << run.stdout_text;
+  }
   expect_step(run.stdout_text, "probe::make_home()");
   EXPECT_EQ(read_all(log() / "runs"), "") << "no parley runs without a home";
   expect_nothing_left();
 }
+
+#if defined(_WIN32)
+// How a Windows probe can be ended from outside mid-run.
+struct EndCase {
+  const char* name;
+  unsigned long console_event;      // the console event the handler gets; none: TerminateProcess
+  const char* scripted_case;
+  std::string after;                // the probe is ended once the runs' log holds this,
+  std::chrono::milliseconds pause;  // and this much later
+  std::vector<std::string> absent_runs;  // the steps the end came before
+};
+
+constexpr unsigned long kTerminated = ~0ul;
+
+std::ostream& operator<<(std::ostream& out, const EndCase& c) { return out << c.name; }
+
+const EndCase kEndCases[] = {
+    {"ctrl_c_during_the_settle", CTRL_C_EVENT, "listener_once", "listener ", 100ms, {"send"}},
+    {"ctrl_break_during_the_watch", CTRL_BREAK_EVENT, "neither", "hook-check", 500ms, {"stop"}},
+    {"console_closed_while_the_listener_ignores_the_stop", CTRL_CLOSE_EVENT, "ignores_stop", "stop", 1000ms, {}},
+    {"terminated_during_the_watch", kTerminated, "neither", "hook-check", 500ms, {"stop"}},
+    {"terminated_while_the_listener_ignores_the_stop", kTerminated, "ignores_stop", "stop", 1000ms, {}},
+};
+
+class ProbeEnded : public ProbeOutcome, public testing::WithParamInterface<EndCase> {};
+
+// A console event ends every parley the probe holds and removes its home
+// before the default handling ends the probe (the handler is called directly:
+// Wine cannot send a console event to a program without a console). A probe
+// that TerminateProcess ends can clean up nothing, yet its job takes every
+// parley with it.
+TEST_P(ProbeEnded, LeavesNoParleyRunning) {
+  const EndCase& c = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  auto child = start_probe(TANDEM_PROBE_SCRIPTED, c.scripted_case, tmp());
+  ASSERT_TRUE(child) << child.error().description();
+  await_step(c.after, c.pause);
+  if (c.console_event == kTerminated) {
+    ASSERT_TRUE(child->kill());
+  } else {
+    std::ofstream(log() / "console-event") << c.console_event;
+  }
+  const ProbeRun run = finish(*child, started);
+
+  const std::string runs = read_all(log() / "runs");
+  for (const std::string& command : c.absent_runs) {
+    EXPECT_EQ(runs.find(command), std::string::npos) << command << " ran:\n" << runs;
+  }
+  ASSERT_EQ(listener_pids(runs).size(), 1u) << runs;
+  if (c.console_event == kTerminated) {
+    EXPECT_EQ(run.status, 1);
+    for (int pid : logged_pids(runs)) EXPECT_FALSE(alive(pid)) << "parley " << pid << " outlived the probe";
+  } else {
+    EXPECT_EQ(static_cast<std::uint32_t>(run.status), 0xC000013Au) << run.stdout_text << run.stderr_text;
+    expect_nothing_left();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ended, ProbeEnded, testing::ValuesIn(kEndCases),
+                         [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+#else
+// POSIX alone; selftest/probe/CMakeLists.txt says why Windows leaves these out.
 
 // The probe inherits SIGCHLD ignored, so the system reaps its children itself
 // and the send's wait fails; the pid it then stands for may be reused by any
@@ -355,5 +481,7 @@ TEST_P(ProbeSignal, EndsEveryParleyRemovesTheHomeAndDiesOfTheSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Signal, ProbeSignal, testing::ValuesIn(kSignalCases),
                          [](const testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+#endif
 
 }  // namespace

@@ -1,8 +1,13 @@
 #include "reaped_child.hpp"
 
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
 #include <signal.h>
 #include <sys/wait.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -15,6 +20,28 @@
 
 #include "platform/temp_dir.hpp"
 #include "support/scoped_env.hpp"
+
+#if defined(_WIN32)
+
+namespace {
+
+// The holder's release on Windows; the signal cases below are POSIX alone.
+TEST(ReapedChildRelease, ARunningChildHasEndedOnceTheHolderIsReleased) {
+  std::optional<selftest::windows::ProcessById> watched;
+  {
+    auto started = platform::Command(CHILD_TOOL_PATH).arg("sleep").arg("60000").spawn();
+    ASSERT_TRUE(started) << started.error().description();
+    probe::ReapedChild child(std::move(*started));
+    watched.emplace(child->pid());
+    ASSERT_TRUE(watched->found());
+  }
+  // Waited for already: it has ended by the time the release returns.
+  EXPECT_TRUE(watched->ended_within(0));
+}
+
+}  // namespace
+
+#else
 
 namespace {
 
@@ -135,3 +162,5 @@ TEST_F(ReapedChildRelease, AReapedChildIsNotSignalled) {
 }
 
 }  // namespace
+
+#endif

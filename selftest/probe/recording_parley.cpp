@@ -10,6 +10,12 @@
 // record, "flood-stderr" first writes 1 MiB to stderr, "invalid-utf8" prints
 // only the bytes 61 FF 62.
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <iterator>
@@ -26,6 +32,11 @@ std::string_view env(const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // Bytes as they are: no "\r" before each "\n", and stdin unchanged too.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+#endif
   const std::string_view does = env("RECORDING_PARLEY_DOES");
   const bool listener = argc > 1 && std::string_view(argv[1]) == "poll";
   const std::string input = listener ? "" : std::string(std::istreambuf_iterator<char>(std::cin), {});

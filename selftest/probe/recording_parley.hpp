@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,9 @@ inline std::string parley_record(const std::vector<std::string>& args, const std
                                  const std::optional<std::string>& input) {
   std::string record;
   for (const auto& arg : args) record += "arg " + arg + "\n";
-  record += "HOME=" + home + "\nUSERPROFILE=" + home + "\nKIV_HOME=" + home + "/.kiv\n";
+  // The state folder joined with the platform's own separator.
+  const std::string state = (std::filesystem::path(home) / ".kiv").string();
+  record += "HOME=" + home + "\nUSERPROFILE=" + home + "\nKIV_HOME=" + state + "\n";
   record += session_id ? "PARLEY_SESSION_ID=" + *session_id + "\n" : "PARLEY_SESSION_ID unset\n";
   if (input) record += "stdin=" + *input;
   return record;

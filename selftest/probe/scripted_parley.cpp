@@ -1,9 +1,17 @@
 // A parley for the probe's outcome tests: SCRIPTED_PARLEY_CASE picks how it
 // behaves, SCRIPTED_PARLEY_LOG names a folder where each run notes what it did.
 // State lives in KIV_HOME: "sent" holds the body, "stop" asks the listener to go.
+// Built for Windows too, where the probe cannot read a Linux program's output.
 
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#include <process.h>
+#include <windows.h>
+#else
 #include <signal.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -32,16 +40,27 @@ const std::string g_case = env("SCRIPTED_PARLEY_CASE");
 
 bool is_case(std::string_view name) { return g_case == name; }
 
+int own_pid() {
+#if defined(_WIN32)
+  return ::_getpid();
+#else
+  return ::getpid();
+#endif
+}
+
 // One line per run, ending in the run's pid.
 void note(const std::string& line) {
   const std::string folder = env("SCRIPTED_PARLEY_LOG");
   if (folder.empty()) return;
-  std::ofstream(fs::path(folder) / "runs", std::ios::app) << line << " pid=" << ::getpid() << "\n";
+  std::ofstream(fs::path(folder) / "runs", std::ios::app) << line << " pid=" << own_pid() << "\n";
 }
 
 // How the run started: its signal mask, and the dispositions of the signals
-// the probe tears down on.
+// the probe tears down on. Windows has neither.
 std::string signal_state() {
+#if defined(_WIN32)
+  return "mask=none signals=none";
+#else
   sigset_t blocked;
   sigprocmask(SIG_BLOCK, nullptr, &blocked);
   bool empty = true;
@@ -53,6 +72,7 @@ std::string signal_state() {
     defaults = defaults && action.sa_handler == SIG_DFL;
   }
   return std::string("mask=") + (empty ? "empty" : "blocked") + " signals=" + (defaults ? "default" : "changed");
+#endif
 }
 
 std::string read_file(const fs::path& path) {
@@ -60,8 +80,30 @@ std::string read_file(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The path of this program as the system started it.
+std::string own_path() {
+#if defined(_WIN32)
+  char path[MAX_PATH];
+  const DWORD length = ::GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::string(path, length);
+#else
+  return fs::read_symlink("/proc/self/exe").string();
+#endif
+}
+
+// The parley that the home's settings.json names, as the agent host reads it.
+std::string parley_setting() {
+  const std::string settings = read_file(fs::path(env("HOME")) / ".claude" / "settings.json");
+  const std::string key = "\"PARLEY\":\"";
+  const auto start = settings.find(key);
+  if (start == std::string::npos) return "<none>";
+  const auto end = settings.find('"', start + key.size());
+  return settings.substr(start + key.size(), end - start - key.size());
+}
+
 void write_file(const fs::path& path, std::string_view bytes) {
-  const fs::path partial = path.string() + ".partial";
+  fs::path partial = path;
+  partial += ".partial";
   std::ofstream(partial, std::ios::binary) << bytes;
   fs::rename(partial, path);
 }
@@ -100,7 +142,7 @@ void print(const std::string& text) {
 }
 
 int listen(const fs::path& kiv, const std::string& session) {
-  note("listener " + signal_state());
+  note("listener " + signal_state() + " setting=" + parley_setting() + " self=" + own_path());
   if (!is_case("info_absent")) {
     const fs::path folder = kiv / "parleyroom" / session;
     fs::create_directories(folder);
@@ -152,6 +194,12 @@ int stop(const fs::path& kiv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#if defined(_WIN32)
+  // The bytes as they are, with no "\r" put before a "\n".
+  ::_setmode(::_fileno(stdin), _O_BINARY);
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  ::_setmode(::_fileno(stderr), _O_BINARY);
+#endif
   const fs::path kiv = env("KIV_HOME");
   const std::string command = argc > 1 ? argv[1] : "";
   if (command == "poll" && argc > 2) return listen(kiv, argv[2]);

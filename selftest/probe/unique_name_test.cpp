@@ -60,6 +60,10 @@ TEST(UniqueName, TakesThisProcessAndTheSystemClockNow) {
   EXPECT_NE(count.front(), '0');
   const platform::EpochNanos nanos = parse_decimal(count);
   EXPECT_TRUE(before <= nanos && nanos <= after);
+#if defined(_WIN32)
+  // The clock counts 100 ns ticks there.
+  EXPECT_TRUE(count.ends_with("00")) << count;
+#endif
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #pragma once
 
-#include <poll.h>
-#include <sys/ioctl.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <utility>
+
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#else
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
 
 #include "platform/fd.hpp"
 
@@ -21,6 +27,18 @@ inline Pipe make_pipe() {
   return std::move(*pipe);
 }
 
+#if defined(_WIN32)
+
+// Given the write end: gives the reader time to take what was written, so
+// that the next write likely reaches it in a read of its own. The write end of
+// an anonymous pipe tells nothing of unread bytes (Wine counts none), so this
+// is a pause; a test's outcome must not depend on where its reads split.
+inline void wait_until_drained(const platform::UniqueFd&) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+#else
+
 // Given the write end: waits until the reader has taken every byte written so
 // far, so that the next write reaches it in a read of its own; returns at
 // once when the read end is closed.
@@ -33,5 +51,7 @@ inline void wait_until_drained(const platform::UniqueFd& write_end) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 }
+
+#endif
 
 }  // namespace selftest

@@ -2,13 +2,14 @@
 
 #include <stdexcept>
 
+#include "platform/path_text.hpp"
 #include "platform/process.hpp"
 
 namespace selftest {
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::optional<std::string>& stdout_path) {
-  platform::Command command(program);
+  platform::Command command(platform::path_from_utf8(program));
   for (const auto& argument : arguments) command.arg(argument);
   if (stdout_path) command.stdout_file(*stdout_path);
 

@@ -2,6 +2,7 @@
 
 #include "build_setting.hpp"
 #include "harness/failure.hpp"
+#include "platform/path_text.hpp"
 #include "reaped_child.hpp"
 
 namespace probe {
@@ -11,9 +12,9 @@ namespace {
 // parley with the test's environment.
 platform::Command parley_command(const std::filesystem::path& home) {
   platform::Command command(parley_path());
-  command.env("HOME", home.string());
-  command.env("USERPROFILE", home.string());
-  command.env("KIV_HOME", state_folder(home).string());
+  command.env("HOME", platform::path_to_utf8(home));
+  command.env("USERPROFILE", platform::path_to_utf8(home));
+  command.env("KIV_HOME", platform::path_to_utf8(state_folder(home)));
   return command;
 }
 
@@ -27,7 +28,8 @@ platform::Command all_piped(platform::Command command) {
 
 }  // namespace
 
-std::filesystem::path parley_path() { return std::filesystem::path(std::string(parley_executable_setting())); }
+// The setting is UTF-8 text; the paths go to the child as UTF-8 too.
+std::filesystem::path parley_path() { return platform::path_from_utf8(parley_executable_setting()); }
 
 std::filesystem::path state_folder(const std::filesystem::path& home) { return home / ".kiv"; }
 

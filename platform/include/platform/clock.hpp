@@ -27,6 +27,11 @@ EpochNanos nanos_since_epoch(std::int64_t seconds, std::int64_t nanos) noexcept;
 // The whole count of nanoseconds in plain decimal: no sign, no leading zeros.
 std::string decimal(EpochNanos time);
 
+// One reading as Windows gives it, 100 ns ticks since 1601-01-01 UTC: the
+// ticks past the epoch as whole seconds and nanoseconds, so the count is
+// always a multiple of 100; zero for any reading before the epoch.
+EpochNanos nanos_since_epoch_from_ticks(std::uint64_t ticks) noexcept;
+
 // This process's id.
 std::uint32_t process_id() noexcept;
 

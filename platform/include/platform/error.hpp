@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,10 @@ class Error {
  public:
   // An error the operating system reported through errno.
   static Error from_errno(int code);
+#if defined(_WIN32)
+  // An error Windows reported through GetLastError().
+  static Error from_win32(std::uint32_t code);
+#endif
   // An error of our own, with no system code.
   static Error custom(ErrorKind kind, std::string message);
 

@@ -9,28 +9,45 @@
 
 namespace platform {
 
-// Sole owner of one file descriptor; closes it on destruction, ignoring errors.
+// What the system hands out for an open file or pipe end.
+#if defined(_WIN32)
+using NativeHandle = void*;  // a HANDLE
+#else
+using NativeHandle = int;  // a file descriptor
+#endif
+
+// Sole owner of one file descriptor (a HANDLE on Windows); closes it on
+// destruction, ignoring errors.
 class UniqueFd {
  public:
   UniqueFd() noexcept = default;
-  explicit UniqueFd(int fd) noexcept : fd_(fd) {}
+  explicit UniqueFd(NativeHandle fd) noexcept : fd_(fd) {}
   UniqueFd(UniqueFd&& other) noexcept : fd_(other.release()) {}
   UniqueFd& operator=(UniqueFd&& other) noexcept;
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
   ~UniqueFd() { reset(); }
 
-  int get() const noexcept { return fd_; }
+  NativeHandle get() const noexcept { return fd_; }
+#if defined(_WIN32)
+  // Both forms of "no handle" that Windows calls return.
+  bool valid() const noexcept { return fd_ != nullptr && fd_ != reinterpret_cast<void*>(-1); }
+#else
   bool valid() const noexcept { return fd_ >= 0; }
+#endif
   explicit operator bool() const noexcept { return valid(); }
 
   // Gives up ownership without closing.
-  int release() noexcept;
+  NativeHandle release() noexcept;
   // Closes the held descriptor, if any, ignoring the outcome.
   void reset() noexcept;
 
  private:
-  int fd_ = -1;
+#if defined(_WIN32)
+  NativeHandle fd_ = nullptr;
+#else
+  NativeHandle fd_ = -1;
+#endif
 };
 
 // The two ends of one pipe.
@@ -42,7 +59,8 @@ struct Pipe {
 // A new pipe whose ends no child inherits (both close on exec).
 Expected<Pipe> make_pipe();
 
-// One read of up to buffer.size() bytes, retried on EINTR; 0 means end of input.
+// One read of up to buffer.size() bytes, retried on EINTR; 0 means end of
+// input (on Windows also a pipe whose writers are all gone).
 Expected<std::size_t> read_some(const UniqueFd& fd, std::span<char> buffer);
 
 // Every byte up to the end of input.

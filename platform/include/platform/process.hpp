@@ -20,7 +20,14 @@ enum class StreamMode {
   Piped,      // a new pipe whose other end goes into the Child
 };
 
-// How a child ended: its exit code, or the signal that ended it.
+#if defined(_WIN32)
+using ProcessId = std::uint32_t;  // a DWORD
+#else
+using ProcessId = int;  // a pid_t
+#endif
+
+// How a child ended: its exit code, or the signal that ended it. On Windows
+// every end has a code (the full 32 bits, taken as int) and never a signal.
 struct ExitStatus {
   std::optional<int> code;
   std::optional<int> signal;
@@ -59,7 +66,9 @@ struct RunError {
 
 // A started child process. Move-only. Releasing it closes every pipe end it
 // still holds and neither kills nor waits for the process. While held, it is
-// one of the children that a termination teardown ends (termination.hpp).
+// one of the children that a termination teardown ends (termination.hpp). On
+// Windows every child is in one job of this process's that ends it when this
+// process ends, and kill() is TerminateProcess.
 class Child {
  public:
   Child(Child&& other) noexcept;
@@ -68,7 +77,7 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child();
 
-  int pid() const noexcept { return pid_; }
+  ProcessId pid() const noexcept { return pid_; }
 
   // The parent's end of a piped stream, left in place; null when not piped
   // or already taken.
@@ -94,24 +103,36 @@ class Child {
   Expected<std::optional<ExitStatus>> try_wait();
   // Blocks until it ends, without a time limit.
   Expected<ExitStatus> wait();
-  // SIGKILL. A child that already ended is no error. Once a wait has reaped
-  // it, or has failed because it is no child of ours any more (ECHILD, as
-  // when SIGCHLD is ignored), it is never signalled: its pid may name another
-  // process by then. Later waits give that same failure again.
+  // SIGKILL (TerminateProcess on Windows). A child that already ended is no
+  // error. Once a wait has reaped it, or has failed because it is no child of
+  // ours any more (ECHILD, as when SIGCHLD is ignored), it is never signalled:
+  // its pid may name another process by then. Later waits give that same
+  // failure again.
   Expected<void> kill();
 
  private:
   friend class Command;
+#if defined(_WIN32)
+  Child(ProcessId pid, UniqueFd process, UniqueFd thread, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
+#else
   Child(int pid, UniqueFd in, UniqueFd out, UniqueFd err) noexcept;
 
-  // Leave the table of held children (held_children.hpp); the callers of
-  // reaped() and wait_failed() hold its lock.
-  void release_hold() noexcept;
+  // The callers of these hold the lock of the table of held children.
   void reaped(int raw) noexcept;
   Error wait_failed(int code);
+#endif
+  // Leave the table of held children (held_children.hpp).
+  void release_hold() noexcept;
 
+#if defined(_WIN32)
+  ProcessId pid_ = 0;
+  UniqueFd process_;
+  UniqueFd thread_;  // the first thread, held as the process is
+  bool held_ = false;  // its process handle is in the table, until released
+#else
   int pid_ = -1;
   bool held_ = false;                 // its pid still names our unreaped child
+#endif
   std::optional<ExitStatus> status_;  // set once reaped
   UniqueFd stdin_;
   UniqueFd stdout_;

@@ -7,8 +7,9 @@
 namespace platform {
 
 // A new folder directly inside the system's temporary-files folder (TMPDIR,
-// else /tmp), mode 0700. Move-only; destruction removes it with all its
-// content, never following a symbolic link out of it, and ignores every error.
+// else /tmp), mode 0700; on Windows the folder GetTempPathW names. Move-only;
+// destruction removes it with all its content (read-only files included),
+// never following a symbolic link out of it, and ignores every error.
 class TempDir {
  public:
   static Expected<TempDir> create();

@@ -14,6 +14,8 @@ Expected<UniqueFd> duplicate_standard_output() {
   return UniqueFd(fd);
 }
 
+Expected<void> write_text(const UniqueFd& fd, std::string_view text) { return write_all(fd, text); }
+
 void write_standard_error(std::string_view text) noexcept {
   while (!text.empty()) {
     const ssize_t written = ::write(STDERR_FILENO, text.data(), text.size());
@@ -24,6 +26,8 @@ void write_standard_error(std::string_view text) noexcept {
 }
 
 bool is_terminal(const UniqueFd& fd) noexcept { return fd && ::isatty(fd.get()) == 1; }
+
+bool shows_colour(const UniqueFd& fd) noexcept { return is_terminal(fd); }
 
 void ignore_broken_pipe_signal() noexcept { std::signal(SIGPIPE, SIG_IGN); }
 
