@@ -2,7 +2,9 @@
 
 #include <charconv>
 
-#include "state_paths.hpp"
+#include "diagnostics.hpp"
+#include "limits.hpp"
+#include "state_layout.hpp"
 
 namespace parley {
 
@@ -18,10 +20,14 @@ platform::Expected<std::string> take_name(std::span<const std::string_view>& arg
   if (args.empty()) return usage("'" + std::string(command) + "' needs a " + role + " name");
   const std::string_view name = args.front();
   args = args.subspan(1);
+  if (name.starts_with("-")) {
+    // An option where a name belongs; taking it as a name would hide the mistake.
+    return usage("invalid " + std::string(role) + " name " + in_quotes(name) + ": a name may not begin with '-'");
+  }
   if (!is_safe_name(name)) {
-    return usage("invalid " + std::string(role) + " name '" + std::string(name) +
-                 "': use 1 to " + std::to_string(max_name_length) +
-                 " letters, digits, '.', '_' or '-', and not '.' or '..'");
+    return usage("invalid " + std::string(role) + " name " + in_quotes(name) + ": use 1 to " +
+                 std::to_string(kMaxNameLength) +
+                 " letters, digits, '.', '_' or '-', not beginning with '-', and not '.' or '..'");
   }
   return std::string(name);
 }
@@ -29,17 +35,19 @@ platform::Expected<std::string> take_name(std::span<const std::string_view>& arg
 platform::Expected<void> no_more(std::span<const std::string_view> args, std::string_view command) {
   if (args.empty()) return {};
   const std::string_view extra = args.front();
-  if (extra.starts_with("-")) return usage("unknown option '" + std::string(extra) + "' for '" + std::string(command) + "'");
-  return usage("unexpected argument '" + std::string(extra) + "' for '" + std::string(command) + "'");
+  if (extra.starts_with("-")) {
+    return usage("unknown option " + in_quotes(extra) + " for '" + std::string(command) + "'");
+  }
+  return usage("unexpected argument " + in_quotes(extra) + " for '" + std::string(command) + "'");
 }
 
 platform::Expected<std::chrono::milliseconds> parse_pulse(std::string_view text) {
   long long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
-      value > max_pulse.count()) {
+      value > kMaxPulse.count()) {
     return usage("pulse interval must be a positive number of milliseconds up to " +
-                 std::to_string(max_pulse.count()) + ", got '" + std::string(text) + "'");
+                 std::to_string(kMaxPulse.count()) + ", got " + in_quotes(text));
   }
   return std::chrono::milliseconds(value);
 }
@@ -49,7 +57,7 @@ platform::Expected<Request> parse_poll(std::span<const std::string_view> args) {
   if (!session) return platform::unexpected(std::move(session).error());
   if (args.empty()) return usage("'poll' needs an action: 'listen'");
   if (args.front() != "listen") {
-    return usage("unknown poll action '" + std::string(args.front()) + "' (expected 'listen')");
+    return usage("unknown poll action " + in_quotes(args.front()) + " (expected 'listen')");
   }
   args = args.subspan(1);
   ListenRequest request{.session = std::move(*session)};
@@ -104,8 +112,8 @@ platform::Expected<Request> parse_command_line(std::span<const std::string_view>
     if (auto more = no_more(rest, "hook-check"); !more) return platform::unexpected(std::move(more).error());
     return Request(HookCheckRequest{});
   }
-  if (command.starts_with("-")) return usage("unknown option '" + std::string(command) + "' (see 'parley --help')");
-  return usage("unknown command '" + std::string(command) + "' (see 'parley --help')");
+  if (command.starts_with("-")) return usage("unknown option " + in_quotes(command) + " (see 'parley --help')");
+  return usage("unknown command " + in_quotes(command) + " (see 'parley --help')");
 }
 
 std::string_view help_text() noexcept {
@@ -116,28 +124,36 @@ Usage:
       Listen on the session: every pulse (default 100 ms), claim its pending
       messages, oldest first, and print each body as a line on standard output.
       --setup creates the session and writes its info.json with a fresh
-      "session_id"; without it the session must exist. Runs until stopped.
+      "session_id"; without it the session must exist. Runs until stopped;
+      exits 1 if it cannot write a message, which then stays queued.
   parley send <session> <sender>
       Queue standard input as one message for the session; one trailing
-      newline is not part of the body. The session must exist.
+      newline is not part of the body, which may be at most 16 MiB. The
+      session must exist.
   parley hook-check
       Read a JSON hook payload {"session_id":"..."} from standard input (the id
-      comes from PARLEY_SESSION_ID when the payload has none), claim that
-      session's pending messages and print each body as a line. Always exits 0;
-      problems are reported on standard error.
+      comes from PARLEY_SESSION_ID when the payload has none, or an empty one),
+      claim that session's pending messages and print each body as a line.
+      Always exits 0; problems are reported on standard error.
   parley stop <session>
       Ask the session's listener to stop and wait until it has exited, at most 5 s.
   parley --help
       Show this text.
 
 Each message is delivered once: by the listener or by a hook check, never both.
-Session and sender names are 1 to 100 letters, digits, '.', '_' or '-'.
-State lives in $KIV_HOME, else $HOME/.kiv, under parleyroom/<session>/.
+A message is removed only once it was written in full; one whose consumer died
+or could not write is delivered by the next listener pulse or hook check.
+Entries of the queue that are not regular files, and files over 16 MiB, are
+moved to the session's set-aside/ folder with a warning.
+Session and sender names are 1 to 100 letters, digits, '.', '_' or '-', and do
+not begin with '-'.
+State lives in $KIV_HOME, else $HOME/.kiv, under parleyroom/<session>/; parley
+follows no link inside it.
 
 Exit status:
   0  success (hook-check: always)
   1  runtime error: no such session, a listener already running, a stop that
-     timed out, a file that could not be read or written
+     timed out, a file that could not be read or written, a body too large
   2  usage error: unknown command or option, missing or invalid argument
 )";
 }

@@ -10,8 +10,8 @@
 
 namespace parley {
 
-inline constexpr std::chrono::milliseconds default_pulse{100};
-inline constexpr std::chrono::milliseconds max_pulse{3'600'000};
+inline constexpr std::chrono::milliseconds kDefaultPulse{100};
+inline constexpr std::chrono::milliseconds kMaxPulse{3'600'000};
 
 struct HelpRequest {};
 
@@ -19,7 +19,7 @@ struct HelpRequest {};
 struct ListenRequest {
   std::string session;
   bool setup = false;
-  std::chrono::milliseconds pulse = default_pulse;
+  std::chrono::milliseconds pulse = kDefaultPulse;
 };
 
 // parley send <session> <sender>

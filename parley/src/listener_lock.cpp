@@ -1,23 +1,16 @@
 #include "listener_lock.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-
-#include <cerrno>
-
-#include "error_context.hpp"
+#include "state_layout.hpp"
 
 namespace parley {
 
-platform::Expected<std::optional<ListenerLock>> ListenerLock::try_take(
-    const std::filesystem::path& path) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!fd) return platform::unexpected(errno_in_context("opening " + path.string(), errno));
-  for (;;) {
-    if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0) return std::optional(ListenerLock(std::move(fd)));
-    if (errno == EWOULDBLOCK) return std::optional<ListenerLock>();
-    if (errno != EINTR) return platform::unexpected(errno_in_context("locking " + path.string(), errno));
-  }
+platform::Expected<std::optional<ListenerLock>> ListenerLock::try_take(const Session& session, Missing missing) {
+  auto file = session.folder.open_lock_file(kListenerLockFile, missing);
+  if (!file) return platform::unexpected(std::move(file).error());
+  auto locked = file->try_lock();
+  if (!locked) return platform::unexpected(std::move(locked).error());
+  if (!*locked) return std::optional<ListenerLock>();
+  return std::optional(ListenerLock(std::move(*file)));
 }
 
 }  // namespace parley

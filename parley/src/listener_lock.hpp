@@ -1,25 +1,26 @@
 #pragma once
 
-#include <filesystem>
 #include <optional>
 
+#include "folder.hpp"
 #include "platform/expected.hpp"
-#include "platform/fd.hpp"
+#include "session.hpp"
 
 namespace parley {
 
-// An exclusive flock on the session's lock file. The listener holds one for
-// its whole life; the kernel drops it when the process ends, however it ends,
-// so whoever takes it next knows no listener runs. Released on destruction.
+// The lock on the session's listener.lock. The listener holds it for its
+// whole life; the system drops it when the process ends, however it ends, so
+// whoever takes it next knows no listener runs. Released on destruction.
 class ListenerLock {
  public:
-  // Empty when someone else holds it.
-  static platform::Expected<std::optional<ListenerLock>> try_take(const std::filesystem::path& path);
+  // Empty when someone else holds it. With Missing::Fail a session without a
+  // lock file is NotFound: no listener ever ran there.
+  static platform::Expected<std::optional<ListenerLock>> try_take(const Session& session, Missing missing);
 
  private:
-  explicit ListenerLock(platform::UniqueFd fd) noexcept : fd_(std::move(fd)) {}
+  explicit ListenerLock(File file) noexcept : file_(std::move(file)) {}
 
-  platform::UniqueFd fd_;
+  File file_;
 };
 
 }  // namespace parley

@@ -1,61 +1,60 @@
-#include <csignal>
-#include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "command_line.hpp"
+#include "diagnostics.hpp"
 #include "hook_check.hpp"
 #include "listen.hpp"
+#include "process.hpp"
 #include "send.hpp"
-#include "state_files.hpp"
+#include "std_streams.hpp"
 #include "stop.hpp"
 
 namespace {
 
-constexpr int exit_runtime_error = 1;
-constexpr int exit_usage_error = 2;
-
-void report(const platform::Error& error) {
-  const std::string line = "parley: error: " + error.description() + "\n";
-  std::fputs(line.c_str(), stderr);
-}
+constexpr int kExitRuntimeError = 1;
+constexpr int kExitUsageError = 2;
 
 int finish(const platform::Expected<void>& outcome, int failure_status) {
   if (outcome) return 0;
-  report(outcome.error());
+  parley::report_error(outcome.error());
   return failure_status;
 }
 
 struct Run {
   int operator()(const parley::HelpRequest&) const {
-    std::fwrite(parley::help_text().data(), 1, parley::help_text().size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : exit_runtime_error;
+    return parley::write_stdout(parley::help_text()) ? 0 : kExitRuntimeError;
   }
   int operator()(const parley::ListenRequest& request) const {
-    return finish(parley::run_listen(request), exit_runtime_error);
+    return finish(parley::run_listen(request), kExitRuntimeError);
   }
   int operator()(const parley::SendRequest& request) const {
-    return finish(parley::run_send(request), exit_runtime_error);
+    return finish(parley::run_send(request), kExitRuntimeError);
   }
   int operator()(const parley::HookCheckRequest&) const { return finish(parley::run_hook_check(), 0); }
   int operator()(const parley::StopRequest& request) const {
-    return finish(parley::run_stop(request), exit_runtime_error);
+    return finish(parley::run_stop(request), kExitRuntimeError);
   }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that went away shows as EPIPE on the write, reported like any error.
-  std::signal(SIGPIPE, SIG_IGN);
+  parley::prepare_process();
 
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const auto request = parley::parse_command_line(args);
-  if (!request) {
-    // hook-check always exits 0, even on a bad command line.
-    const bool hook_check = !args.empty() && args.front() == "hook-check";
-    return finish(platform::unexpected(request.error()), hook_check ? 0 : exit_usage_error);
+  // hook-check always exits 0, even on a bad command line or a failure that
+  // escaped as an exception.
+  const bool hook_check = !args.empty() && args.front() == "hook-check";
+  try {
+    const auto request = parley::parse_command_line(args);
+    if (!request) return finish(platform::unexpected(request.error()), hook_check ? 0 : kExitUsageError);
+    return std::visit(Run{}, *request);
+  } catch (const std::exception& error) {
+    parley::report_error(platform::Error::custom(platform::ErrorKind::Other,
+                                                 "unexpected failure: " + parley::shown(error.what())));
+    return hook_check ? 0 : kExitRuntimeError;
   }
-  return std::visit(Run{}, *request);
 }

@@ -1,21 +1,22 @@
 #include "message_queue.hpp"
 
-#include <dirent.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "error_context.hpp"
+#include "diagnostics.hpp"
+#include "limits.hpp"
+#include "process.hpp"
 #include "random_id.hpp"
 #include "state_files.hpp"
+#include "state_layout.hpp"
 
 namespace parley {
 
 namespace {
+
+using platform::ErrorKind;
 
 platform::Expected<std::string> message_name(std::string_view sender) {
   auto random = random_hex(8);
@@ -24,56 +25,149 @@ platform::Expected<std::string> message_name(std::string_view sender) {
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
   char prefix[48];
-  std::snprintf(prefix, sizeof prefix, "%020lld-%010d-", static_cast<long long>(nanos),
-                static_cast<int>(::getpid()));
+  std::snprintf(prefix, sizeof prefix, "%020lld-%010ld-", static_cast<long long>(nanos), process_id());
   return std::string(prefix) + *random + "-" + std::string(sender);
 }
 
-// The names in pending/, sorted; files still being written never appear here.
-platform::Expected<std::vector<std::string>> pending_names(const std::filesystem::path& pending) {
-  DIR* dir = ::opendir(pending.c_str());
-  if (dir == nullptr) return platform::unexpected(errno_in_context("listing " + pending.string(), errno));
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
-  }
-  const int code = errno;
-  ::closedir(dir);
-  if (code != 0) return platform::unexpected(errno_in_context("listing " + pending.string(), code));
-  std::sort(names.begin(), names.end());
+// The entries' names, oldest message first; hidden names are not ours.
+platform::Expected<std::vector<std::string>> queued_names(const Folder& folder) {
+  auto names = folder.entry_names();
+  if (!names) return names;
+  std::erase_if(*names, [](const std::string& name) { return name.front() == '.'; });
+  std::sort(names->begin(), names->end());
   return names;
 }
 
-}  // namespace
-
-platform::Expected<void> enqueue(const SessionPaths& session, std::string_view sender,
-                                 std::string_view body) {
-  auto name = message_name(sender);
-  if (!name) return platform::unexpected(std::move(name).error());
-  return write_atomically(session.tmp, session.pending / *name, body);
+// An entry that could not be opened as a message is set aside rather than
+// failing the round; the system's own failures still fail it.
+bool is_refused(const platform::Error& error) noexcept {
+  return error.kind() == ErrorKind::InvalidData || error.kind() == ErrorKind::PermissionDenied;
 }
 
-platform::Expected<void> claim_pending(
-    const SessionPaths& session,
-    const std::function<platform::Expected<void>(std::string_view body)>& deliver) {
-  auto names = pending_names(session.pending);
-  if (!names) return platform::unexpected(std::move(names).error());
-  for (const std::string& name : *names) {
-    const std::filesystem::path from = session.pending / name;
-    const std::filesystem::path to = session.claimed / name;
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-      const int code = errno;
-      // The message gone from pending/ means another consumer claimed it first.
-      if (code == ENOENT && ::access(from.c_str(), F_OK) != 0) continue;
-      return platform::unexpected(errno_in_context("claiming " + from.string(), code));
+std::string too_large(const Folder& folder, const std::string& name) {
+  return shown(folder.path_of(name)) + " is larger than " + in_mib(kMaxBodyBytes);
+}
+
+class Round {
+ public:
+  Round(const Session& session, Folder pending, Folder claimed, const Deliver& deliver) noexcept
+      : session_(session), pending_(std::move(pending)), claimed_(std::move(claimed)), deliver_(deliver) {}
+
+  // Gives back every claimed message whose consumer is gone.
+  platform::Expected<void> take_back_abandoned() {
+    auto names = queued_names(claimed_);
+    if (!names) return platform::unexpected(std::move(names).error());
+    for (const std::string& name : *names) {
+      auto file = claimed_.open_file(name);
+      if (!file) {
+        if (file.error().kind() == ErrorKind::NotFound) continue;
+        if (!is_refused(file.error())) return platform::unexpected(std::move(file).error());
+        if (auto aside = set_aside(claimed_, name, file.error().description()); !aside) return aside;
+        continue;
+      }
+      auto locked = file->try_lock();
+      if (!locked) return platform::unexpected(std::move(locked).error());
+      if (!*locked) continue;  // its consumer is delivering it
+      // Gone meanwhile means its consumer finished it before letting go.
+      auto moved = claimed_.move_new(name, pending_, name);
+      if (!moved && moved.error().kind() != ErrorKind::NotFound) return moved;
     }
-    auto body = read_whole_file(to);
-    if (!body) return platform::unexpected(std::move(body).error());
-    if (auto delivered = deliver(*body); !delivered) return delivered;
-    ::unlink(to.c_str());
+    return {};
   }
-  return {};
+
+  platform::Expected<void> deliver_all() {
+    auto names = queued_names(pending_);
+    if (!names) return platform::unexpected(std::move(names).error());
+    for (const std::string& name : *names) {
+      if (auto delivered = deliver_one(name); !delivered) return delivered;
+    }
+    return {};
+  }
+
+ private:
+  platform::Expected<void> deliver_one(const std::string& name) {
+    auto file = pending_.open_file(name);
+    if (!file) {
+      if (file.error().kind() == ErrorKind::NotFound) return {};  // another consumer has it
+      if (!is_refused(file.error())) return platform::unexpected(std::move(file).error());
+      return set_aside(pending_, name, file.error().description());
+    }
+    auto locked = file->try_lock();
+    if (!locked) return platform::unexpected(std::move(locked).error());
+    if (!*locked) return {};  // another consumer is claiming it
+    auto size = file->size();
+    if (!size) return platform::unexpected(std::move(size).error());
+    if (*size > kMaxBodyBytes) return set_aside(pending_, name, too_large(pending_, name));
+    auto claimed = pending_.move_new(name, claimed_, name);
+    if (!claimed) {
+      // Already delivered by the consumer that held the lock before us.
+      if (claimed.error().kind() == ErrorKind::NotFound) return {};
+      return claimed;
+    }
+
+    // Ours now, and locked until `file` closes: removed once delivered,
+    // given back otherwise.
+    auto body = read_file(*file, kMaxBodyBytes);
+    if (!body) {
+      give_back(name);
+      return platform::unexpected(std::move(body).error());
+    }
+    if (!*body) return set_aside(claimed_, name, too_large(claimed_, name));  // it grew
+    if (auto delivered = deliver_(std::move(**body)); !delivered) {
+      give_back(name);
+      return platform::unexpected(delivered.error().in_context("the message stays queued"));
+    }
+    return claimed_.remove_file(name);
+  }
+
+  // Should this fail, the message stays in claimed/ with its lock about to be
+  // freed, and the next round takes it back all the same.
+  void give_back(const std::string& name) { (void)claimed_.move_new(name, pending_, name); }
+
+  platform::Expected<void> set_aside(const Folder& from, const std::string& name, const std::string& why) {
+    auto aside = open_part(session_, kSetAsideFolder);
+    if (!aside) return platform::unexpected(std::move(aside).error());
+    auto moved = from.move_new(name, *aside, name);
+    if (!moved && moved.error().kind() == ErrorKind::AlreadyExists) {
+      auto suffix = random_hex(4);
+      if (!suffix) return platform::unexpected(std::move(suffix).error());
+      moved = from.move_new(name, *aside, name + "." + *suffix);
+    }
+    if (!moved) {
+      // Another consumer set it aside first.
+      if (moved.error().kind() == ErrorKind::NotFound) return {};
+      return moved;
+    }
+    report_warning(why + "; set aside in " + std::string(kSetAsideFolder) + "/");
+    return {};
+  }
+
+  const Session& session_;
+  Folder pending_;
+  Folder claimed_;
+  const Deliver& deliver_;
+};
+
+}  // namespace
+
+platform::Expected<void> enqueue(const Session& session, std::string_view sender, std::string_view body) {
+  auto name = message_name(sender);
+  if (!name) return platform::unexpected(std::move(name).error());
+  auto tmp = open_part(session, kTmpFolder);
+  if (!tmp) return platform::unexpected(std::move(tmp).error());
+  auto pending = open_part(session, kPendingFolder);
+  if (!pending) return platform::unexpected(std::move(pending).error());
+  return write_atomically(*tmp, *pending, *name, body, Replace::No);
+}
+
+platform::Expected<void> deliver_pending(const Session& session, const Deliver& deliver) {
+  auto pending = open_part(session, kPendingFolder);
+  if (!pending) return platform::unexpected(std::move(pending).error());
+  auto claimed = open_part(session, kClaimedFolder);
+  if (!claimed) return platform::unexpected(std::move(claimed).error());
+  Round round(session, std::move(*pending), std::move(*claimed), deliver);
+  if (auto taken_back = round.take_back_abandoned(); !taken_back) return taken_back;
+  return round.deliver_all();
 }
 
 }  // namespace parley

@@ -1,21 +1,27 @@
 #include "send.hpp"
 
+#include "limits.hpp"
 #include "message_queue.hpp"
-#include "session_info.hpp"
+#include "session.hpp"
 #include "state_files.hpp"
 
 namespace parley {
 
 platform::Expected<void> run_send(const SendRequest& request) {
-  auto root = state_root();
-  if (!root) return platform::unexpected(std::move(root).error());
-  const SessionPaths session = session_paths(*root, request.session);
-  if (auto exists = require_session(session, request.session); !exists) return exists;
+  auto session = open_session(request.session, Missing::Fail);
+  if (!session) return platform::unexpected(std::move(session).error());
+  if (auto exists = require_info(*session); !exists) return exists;
 
-  auto body = read_all_stdin();
+  // One byte more for the trailing "\n" that is not part of the body.
+  auto body = read_standard_input(kMaxBodyBytes + 1);
   if (!body) return platform::unexpected(std::move(body).error());
-  if (body->ends_with('\n')) body->pop_back();
-  return enqueue(session, request.sender, *body);
+  if (*body && (*body)->ends_with('\n')) (*body)->pop_back();
+  if (!*body || (*body)->size() > kMaxBodyBytes) {
+    return platform::unexpected(platform::Error::custom(
+        platform::ErrorKind::InvalidInput,
+        "the message body is larger than " + in_mib(kMaxBodyBytes) + "; nothing was sent"));
+  }
+  return enqueue(*session, request.sender, **body);
 }
 
 }  // namespace parley

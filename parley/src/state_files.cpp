@@ -1,80 +1,67 @@
 #include "state_files.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 
 #include "error_context.hpp"
-#include "platform/fd.hpp"
 #include "random_id.hpp"
+#include "std_streams.hpp"
 
 namespace parley {
 
-namespace {
+platform::Expected<void> write_atomically(const Folder& tmp, const Folder& to, std::string_view name,
+                                          std::string_view bytes, Replace replace) {
+  auto suffix = random_hex(8);
+  if (!suffix) return platform::unexpected(std::move(suffix).error());
+  const std::string tmp_name = std::string(name) + "." + *suffix;
 
-platform::Expected<std::string> read_to_end(const platform::UniqueFd& fd) {
+  auto file = tmp.create_file(tmp_name);
+  if (!file) return platform::unexpected(std::move(file).error());
+  auto written = file->write_all(bytes);
+  { File closed = std::move(*file); }
+  if (written) {
+    written = replace == Replace::Yes ? tmp.move_over(tmp_name, to, name) : tmp.move_new(tmp_name, to, name);
+  }
+  if (!written) (void)tmp.remove_file(tmp_name);
+  return written;
+}
+
+platform::Expected<std::optional<std::string>> read_bounded(const ReadSome& read_some, std::size_t limit,
+                                                            std::size_t expected) {
   std::string bytes;
+  bytes.reserve(std::min(expected, limit + 1));
   std::array<char, 8192> buffer;
   for (;;) {
-    auto got = platform::read_some(fd, buffer);
+    auto got = read_some(buffer);
     if (!got) return platform::unexpected(std::move(got).error());
-    if (*got == 0) return bytes;
+    if (*got == 0) return std::optional(std::move(bytes));
+    if (*got > limit - bytes.size()) return std::optional<std::string>();
+    // Grow by doubling, but never past the limit.
+    if (bytes.size() + *got > bytes.capacity()) {
+      bytes.reserve(std::min(limit, std::max(bytes.capacity() * 2, bytes.size() + *got)));
+    }
     bytes.append(buffer.data(), *got);
   }
 }
 
-}  // namespace
-
-platform::Expected<void> write_atomically(const std::filesystem::path& tmp_dir,
-                                          const std::filesystem::path& final_path,
-                                          std::string_view bytes) {
-  auto suffix = random_hex(8);
-  if (!suffix) return platform::unexpected(std::move(suffix).error());
-  const std::filesystem::path tmp_path =
-      tmp_dir / (final_path.filename().string() + "." + *suffix);
-
-  platform::UniqueFd fd(::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-  if (!fd) return platform::unexpected(errno_in_context("creating " + tmp_path.string(), errno));
-  if (auto written = platform::write_all(fd, bytes); !written) {
-    ::unlink(tmp_path.c_str());
-    return platform::unexpected(in_context("writing " + tmp_path.string(), written.error()));
-  }
-  fd.reset();
-  if (::rename(tmp_path.c_str(), final_path.c_str()) != 0) {
-    const int code = errno;
-    ::unlink(tmp_path.c_str());
-    return platform::unexpected(errno_in_context("renaming into " + final_path.string(), code));
-  }
-  return {};
+platform::Expected<std::optional<std::string>> read_file(const File& file, std::size_t limit) {
+  auto size = file.size();
+  if (!size) return platform::unexpected(std::move(size).error());
+  if (*size > limit) return std::optional<std::string>();
+  const auto expected = static_cast<std::size_t>(*size) + 1;
+  return read_bounded([&](std::span<char> buffer) { return file.read_some(buffer); }, limit, expected);
 }
 
-platform::Expected<std::string> read_whole_file(const std::filesystem::path& path) {
-  platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return platform::unexpected(errno_in_context("opening " + path.string(), errno));
-  auto bytes = read_to_end(fd);
-  if (!bytes) return platform::unexpected(in_context("reading " + path.string(), bytes.error()));
-  return bytes;
-}
-
-platform::Expected<std::string> read_all_stdin() {
-  platform::UniqueFd in(STDIN_FILENO);
-  auto bytes = read_to_end(in);
-  in.release();  // standard input stays open for the process
+platform::Expected<std::optional<std::string>> read_standard_input(std::size_t limit) {
+  auto bytes = read_bounded(read_stdin_some, limit);
   if (!bytes) return platform::unexpected(in_context("reading standard input", bytes.error()));
   return bytes;
 }
 
-platform::Expected<void> print_line(std::string_view line) {
-  std::string bytes;
-  bytes.reserve(line.size() + 1);
-  bytes.append(line);
-  bytes.push_back('\n');
-  platform::UniqueFd out(STDOUT_FILENO);
-  auto written = platform::write_all(out, bytes);
-  out.release();
+platform::Expected<void> print_line(std::string&& text) {
+  text.push_back('\n');
+  auto written = write_stdout(text);
+  text.pop_back();
   if (!written) return platform::unexpected(in_context("writing to standard output", written.error()));
   return {};
 }

@@ -1,48 +1,53 @@
 #include "stop.hpp"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "diagnostics.hpp"
 #include "listener_lock.hpp"
-#include "session_info.hpp"
+#include "process.hpp"
+#include "session.hpp"
 #include "state_files.hpp"
+#include "state_layout.hpp"
 
 namespace parley {
 
 namespace {
 
-constexpr std::chrono::milliseconds lock_poll_interval{5};
+constexpr std::chrono::milliseconds kLockPollInterval{5};
 
 }  // namespace
 
 platform::Expected<void> run_stop(const StopRequest& request) {
-  auto root = state_root();
-  if (!root) return platform::unexpected(std::move(root).error());
-  const SessionPaths session = session_paths(*root, request.session);
-  if (auto exists = require_session(session, request.session); !exists) return exists;
+  // Only the folder is needed to reach a listener, whatever else is missing.
+  auto session = open_session(request.session, Missing::Fail);
+  if (!session) return platform::unexpected(std::move(session).error());
 
-  const std::string note = "stop requested by pid " + std::to_string(::getpid()) + "\n";
-  if (auto asked = write_atomically(session.tmp, session.stop_request, note); !asked) return asked;
+  auto tmp = open_part(*session, kTmpFolder);
+  if (!tmp) return platform::unexpected(std::move(tmp).error());
+  const std::string note = "stop requested by pid " + std::to_string(process_id()) + "\n";
+  if (auto asked = write_atomically(*tmp, session->folder, kStopRequestFile, note, Replace::Yes); !asked) {
+    return asked;
+  }
 
-  const auto deadline = std::chrono::steady_clock::now() + stop_wait_limit;
+  const auto deadline = std::chrono::steady_clock::now() + kStopWaitLimit;
   for (;;) {
-    auto lock = ListenerLock::try_take(session.lock);
-    if (!lock) return platform::unexpected(std::move(lock).error());
-    if (*lock) {
+    auto lock = ListenerLock::try_take(*session, Missing::Fail);
+    const bool no_lock_file = !lock && lock.error().kind() == platform::ErrorKind::NotFound;
+    if (!lock && !no_lock_file) return platform::unexpected(std::move(lock).error());
+    if (no_lock_file || *lock) {
       // No listener holds the session now; the request must not stop the next one.
-      ::unlink(session.stop_request.c_str());
+      (void)session->folder.remove_file(kStopRequestFile);
       return {};
     }
     if (std::chrono::steady_clock::now() >= deadline) {
       return platform::unexpected(platform::Error::custom(
-          platform::ErrorKind::Other, "the listener of session '" + request.session +
-                                          "' did not exit within " +
-                                          std::to_string(stop_wait_limit.count()) + " s"));
+          platform::ErrorKind::Other, "the listener of session " + in_quotes(request.session) +
+                                          " did not exit within " + std::to_string(kStopWaitLimit.count()) +
+                                          " s"));
     }
-    std::this_thread::sleep_for(lock_poll_interval);
+    std::this_thread::sleep_for(kLockPollInterval);
   }
 }
 

@@ -91,6 +91,9 @@ TEST(ParleyContract, HookCheckFindsTheSessionByThePayloadsIdElseTheEnvironments)
   EXPECT_EQ(home.hook_check(payload_for(beta_id), {{"PARLEY_SESSION_ID", alpha_id}}), "for beta\n");
   EXPECT_EQ(home.hook_check("{}", {{"PARLEY_SESSION_ID", alpha_id}}), "for alpha\n");
   EXPECT_EQ(home.hook_check("", {{"PARLEY_SESSION_ID", alpha_id}}), "");
+  // An empty id in the payload is none.
+  home.send("alpha", "again for alpha");
+  EXPECT_EQ(home.hook_check("{\"session_id\":\"\"}", {{"PARLEY_SESSION_ID", alpha_id}}), "again for alpha\n");
 
   EXPECT_EQ(home.stop(alpha).out, "");
   EXPECT_EQ(home.stop(beta).out, "");
@@ -116,6 +119,26 @@ TEST(ParleyContract, StopReturnsOnceTheListenerHasExited) {
   ASSERT_TRUE(eventually([&] { return home.pending_count("stopped") == 0; }, 5s));
   EXPECT_FALSE(has_exited(again));
   EXPECT_EQ(home.stop(again).out, "still listening\n");
+}
+
+TEST(ParleyContract, TheSessionsFoldersAreMadeAgainWhenRemovedSoSendAndStopStillReachTheListener) {
+  ToolHome home;
+  auto listener = home.start_listener("mended", 10ms);
+  home.session_id("mended");
+  const auto remove_folders = [&] {
+    for (const char* folder : {"tmp", "pending", "claimed"}) {
+      std::filesystem::remove_all(home.session_dir("mended") / folder);
+    }
+  };
+
+  remove_folders();
+  home.send("mended", "after the clean-up");
+  ASSERT_TRUE(eventually([&] { return home.pending_count("mended") == 0; }, 5s));
+  remove_folders();
+  const auto ended = home.stop(listener);
+  EXPECT_EQ(ended.exit_code, 0);
+  EXPECT_EQ(ended.out, "after the clean-up\n");
+  EXPECT_EQ(ended.err, "");
 }
 
 TEST(ParleyContract, StopGivesUpAfterItsBoundedWaitAndTheRequestStands) {

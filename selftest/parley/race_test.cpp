@@ -18,9 +18,9 @@ namespace {
 using namespace std::chrono_literals;
 using parley_test::ToolHome;
 
-constexpr int senders = 2;
-constexpr int messages_per_sender = 150;
-constexpr int hook_checkers = 4;
+constexpr int kSenders = 2;
+constexpr int kMessagesPerSender = 150;
+constexpr int kHookCheckers = 4;
 
 std::string body_of(int sender, int index) {
   return "message-" + std::to_string(sender) + "-" + std::to_string(index);
@@ -38,9 +38,9 @@ TEST(ParleyRace, EveryBodyComesOutExactlyOnceAcrossListenerAndHookChecks) {
   const std::string payload = parley_test::payload_for(home.session_id("race"));
 
   std::atomic<bool> sending_done{false};
-  std::vector<std::string> hook_outputs(hook_checkers);
+  std::vector<std::string> hook_outputs(kHookCheckers);
   std::vector<std::jthread> checkers;
-  for (int i = 0; i < hook_checkers; ++i) {
+  for (int i = 0; i < kHookCheckers; ++i) {
     checkers.emplace_back([&, i] {
       // One more round after the senders finish picks up any stragglers.
       for (bool last = false; !last;) {
@@ -51,9 +51,9 @@ TEST(ParleyRace, EveryBodyComesOutExactlyOnceAcrossListenerAndHookChecks) {
   }
   {
     std::vector<std::jthread> sending;
-    for (int s = 0; s < senders; ++s) {
+    for (int s = 0; s < kSenders; ++s) {
       sending.emplace_back([&, s] {
-        for (int i = 0; i < messages_per_sender; ++i) home.send("race", body_of(s, i));
+        for (int i = 0; i < kMessagesPerSender; ++i) home.send("race", body_of(s, i));
       });
     }
   }
@@ -72,11 +72,11 @@ TEST(ParleyRace, EveryBodyComesOutExactlyOnceAcrossListenerAndHookChecks) {
     count_lines(output, seen);
     hook_delivered += seen.size() - before;
   }
-  for (int s = 0; s < senders; ++s) {
-    for (int i = 0; i < messages_per_sender; ++i) EXPECT_EQ(seen[body_of(s, i)], 1) << body_of(s, i);
+  for (int s = 0; s < kSenders; ++s) {
+    for (int i = 0; i < kMessagesPerSender; ++i) EXPECT_EQ(seen[body_of(s, i)], 1) << body_of(s, i);
   }
-  EXPECT_EQ(seen.size(), static_cast<std::size_t>(senders * messages_per_sender)) << "unexpected lines";
-  std::cout << "delivered by hook checks: " << hook_delivered << " of " << senders * messages_per_sender << "\n";
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(kSenders * kMessagesPerSender)) << "unexpected lines";
+  std::cout << "delivered by hook checks: " << hook_delivered << " of " << kSenders * kMessagesPerSender << "\n";
 }
 
 }  // namespace

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
+#include <stop_token>
 #include <thread>
 
 #include "platform/fd.hpp"
@@ -14,7 +21,7 @@ namespace parley_test {
 
 namespace {
 
-const std::filesystem::path tool_path = PARLEY_TOOL_PATH;
+const std::filesystem::path kToolPath = PARLEY_TOOL_PATH;
 
 template <class T>
 T must(platform::Expected<T> result, const std::string& doing) {
@@ -32,6 +39,35 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Kills the child should it outlive the limit, so that a parley that hangs
+// fails its test instead of stalling the whole run.
+class Watchdog {
+ public:
+  Watchdog(int pid, std::chrono::seconds limit)
+      : thread_([this, pid, limit](std::stop_token stop) {
+          std::mutex mutex;
+          std::unique_lock lock(mutex);
+          std::condition_variable_any().wait_for(lock, stop, limit, [] { return false; });
+          if (!stop.stop_requested()) {
+            fired_ = true;
+            ::kill(pid, SIGKILL);  // not reaped yet, so the pid is still the child's
+          }
+        }) {}
+
+  // Call once the child has ended.
+  bool fired() {
+    thread_.request_stop();
+    thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::atomic<bool> fired_{false};
+  std::jthread thread_;
+};
+
+constexpr std::chrono::seconds kRunLimit{30};
+
 }  // namespace
 
 ToolHome::ToolHome() : temp_(must(platform::TempDir::create(), "creating a temporary folder")) {
@@ -39,7 +75,17 @@ ToolHome::ToolHome() : temp_(must(platform::TempDir::create(), "creating a tempo
 }
 
 platform::Command ToolHome::command(const std::vector<std::string>& args, const Env& env) const {
-  platform::Command command(tool_path);
+  platform::Command command(kToolPath);
+  for (const auto& arg : args) command.arg(arg);
+  command.env("HOME", home().string()).env("KIV_HOME", state().string());
+  for (const auto& [name, value] : env) command.env(name, value);
+  return command;
+}
+
+platform::Command ToolHome::shell(const std::string& script, const std::vector<std::string>& args,
+                                  const Env& env) const {
+  platform::Command command("/bin/sh");
+  command.arg("-c").arg(script).arg(kToolPath.string());
   for (const auto& arg : args) command.arg(arg);
   command.env("HOME", home().string()).env("KIV_HOME", state().string());
   for (const auto& [name, value] : env) command.env(name, value);
@@ -47,7 +93,13 @@ platform::Command ToolHome::command(const std::vector<std::string>& args, const 
 }
 
 RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view input, const Env& env) const {
-  auto child = must(command(args, env).stdin_mode(platform::StreamMode::Piped).spawn_for_output(), "spawning parley");
+  return run_command(command(args, env), input);
+}
+
+RunResult ToolHome::run_command(const platform::Command& command, std::string_view input) {
+  auto child = must(platform::Command(command).stdin_mode(platform::StreamMode::Piped).spawn_for_output(),
+                    "spawning parley");
+  Watchdog watchdog(child.pid(), kRunLimit);
   if (!input.empty()) {
     auto in = child.take_stdin();
     if (!in) throw std::runtime_error("parley's stdin is not piped");
@@ -60,6 +112,7 @@ RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view i
   }
   auto output = must(child.collect_outputs(), "reading parley's output");
   const auto status = must(child.wait(), "waiting for parley");
+  if (watchdog.fired()) ADD_FAILURE() << "parley ran past " << kRunLimit.count() << " s and was killed";
   return RunResult{platform::exit_code(status), std::move(output.stdout_bytes), std::move(output.stderr_bytes)};
 }
 
@@ -98,9 +151,30 @@ std::string ToolHome::hook_check(const std::string& payload, const Env& env) con
 RunResult ToolHome::stop(Listener& listener) const {
   const RunResult stopped = run({"stop", listener.session});
   EXPECT_EQ(stopped.exit_code, 0) << stopped.err;
+  Watchdog watchdog(listener.child.pid(), kRunLimit);
   auto output = must(listener.child.collect_outputs(), "reading the listener's output");
   const auto status = must(listener.child.wait(), "waiting for the listener");
+  if (watchdog.fired()) ADD_FAILURE() << "the listener ran past " << kRunLimit.count() << " s after the stop";
   return RunResult{platform::exit_code(status), std::move(output.stdout_bytes), std::move(output.stderr_bytes)};
+}
+
+std::string ToolHome::make_session(const std::string& session) const {
+  auto listener = start_listener(session, std::chrono::milliseconds(10));
+  const std::string id = session_id(session);
+  const RunResult ended = stop(listener);
+  if (ended.exit_code != 0) throw std::runtime_error("the listener exited " + std::to_string(ended.exit_code));
+  return id;
+}
+
+std::vector<std::string> ToolHome::entries(std::string_view session, std::string_view folder) const {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(session_dir(session) / std::string(folder), error), end;
+       !error && it != end; it.increment(error)) {
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::size_t ToolHome::pending_count(std::string_view session) const {

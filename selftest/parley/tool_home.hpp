@@ -49,8 +49,20 @@ class ToolHome {
   // parley with these arguments and this home's HOME and KIV_HOME, then `env`.
   platform::Command command(const std::vector<std::string>& args, const Env& env = {}) const;
 
+  // /bin/sh running `script` with parley as $0 and `args` as $1...: for what
+  // a Command cannot set up itself (a closed stream, a resource limit).
+  platform::Command shell(const std::string& script, const std::vector<std::string>& args,
+                          const Env& env = {}) const;
+
   // Runs parley to its end with `input` on its standard input.
   RunResult run(const std::vector<std::string>& args, std::string_view input = {}, const Env& env = {}) const;
+
+  // Runs the command to its end with `input` on its standard input. A child
+  // that stops reading early is no error: what it read is its business.
+  static RunResult run_command(const platform::Command& command, std::string_view input);
+
+  // A session made by a listener that is then stopped; returns its id.
+  std::string make_session(const std::string& session) const;
 
   // "poll <session> listen --setup --pulse-interval <pulse>", output piped.
   Listener start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env = {}) const;
@@ -70,6 +82,9 @@ class ToolHome {
 
   // The files left in the session's pending/ folder.
   std::size_t pending_count(std::string_view session) const;
+
+  // The names in one of the session's folders, sorted; none when it is missing.
+  std::vector<std::string> entries(std::string_view session, std::string_view folder) const;
 
  private:
   platform::TempDir temp_;

@@ -1,7 +1,6 @@
-#include "state_paths.hpp"
+#include "state_layout.hpp"
 
 #include <cstdlib>
-#include <string>
 
 namespace parley {
 
@@ -20,7 +19,9 @@ const char* non_empty_env(const char* name) noexcept {
 }  // namespace
 
 bool is_safe_name(std::string_view name) noexcept {
-  if (name.empty() || name.size() > max_name_length || name == "." || name == "..") return false;
+  if (name.empty() || name.size() > kMaxNameLength || name == "." || name == ".." || name.front() == '-') {
+    return false;
+  }
   for (const char c : name) {
     if (!is_name_char(c)) return false;
   }
@@ -31,22 +32,7 @@ platform::Expected<std::filesystem::path> state_root() {
   if (const char* kiv_home = non_empty_env("KIV_HOME")) return std::filesystem::path(kiv_home);
   if (const char* home = non_empty_env("HOME")) return std::filesystem::path(home) / ".kiv";
   return platform::unexpected(platform::Error::custom(
-      platform::ErrorKind::NotFound, "neither KIV_HOME nor HOME is set; no state folder"));
-}
-
-std::filesystem::path room_dir(const std::filesystem::path& root) { return root / "parleyroom"; }
-
-SessionPaths session_paths(const std::filesystem::path& root, std::string_view session) {
-  const std::filesystem::path dir = room_dir(root) / std::string(session);
-  return SessionPaths{
-      .dir = dir,
-      .info = dir / "info.json",
-      .tmp = dir / "tmp",
-      .pending = dir / "pending",
-      .claimed = dir / "claimed",
-      .lock = dir / "listener.lock",
-      .stop_request = dir / "stop-request",
-  };
+      platform::ErrorKind::InvalidInput, "neither KIV_HOME nor HOME is set; no state folder"));
 }
 
 }  // namespace parley
