@@ -2,6 +2,7 @@
 
 #include "platform/utf8.hpp"
 #include "std_streams.hpp"
+#include "utf8_path.hpp"
 
 namespace parley {
 
@@ -24,10 +25,14 @@ std::size_t utf8_sequence_length(std::string_view text) {
   return platform::is_valid_utf8(text.substr(0, length)) ? length : 0;
 }
 
-// Escapes what a terminal would act on. `strict` also escapes the backslash
-// and the quote, so that untrusted text reads back unambiguously; the pass
-// over a whole line leaves them, as the pieces in it are escaped already.
-void escape_into(std::string& out, std::string_view text, bool strict) {
+// What escape_into escapes beyond what a terminal would act on.
+enum class Escape {
+  Controls,     // a whole line, whose pieces are escaped already
+  Text,         // untrusted text: the backslash and the quote too, so that it reads back unambiguously
+  WindowsPath,  // the quote too: a backslash there is always a separator, never part of a name
+};
+
+void escape_into(std::string& out, std::string_view text, Escape escape) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
     if (byte < 0x80) {
@@ -40,7 +45,8 @@ void escape_into(std::string& out, std::string_view text, bool strict) {
       } else if (byte < 0x20 || byte == 0x7f) {
         append_hex_escape(out, byte);
       } else {
-        if (strict && (byte == '\\' || byte == '\'')) out += '\\';
+        const bool quoted = (byte == '\'' && escape != Escape::Controls) || (byte == '\\' && escape == Escape::Text);
+        if (quoted) out += '\\';
         out += static_cast<char>(byte);
       }
       ++i;
@@ -67,17 +73,15 @@ bool is_continuation(char c) noexcept { return (static_cast<unsigned char>(c) & 
 
 void write_line(std::string_view prefix, std::string_view message) {
   std::string line(prefix);
-  escape_into(line, message, /*strict=*/false);
+  escape_into(line, message, Escape::Controls);
   line += '\n';
   write_stderr(line);
 }
 
-}  // namespace
-
-std::string shown(std::string_view text) {
+std::string shown_as(std::string_view text, Escape escape) {
   std::string out;
   if (text.size() <= kShownBytes) {
-    escape_into(out, text, /*strict=*/true);
+    escape_into(out, text, escape);
     return out;
   }
   // Both ends: a path tells most at its end, a pasted value at its start.
@@ -85,13 +89,20 @@ std::string shown(std::string_view text) {
   std::size_t tail = text.size() - kShownBytes / 2;
   while (head > 0 && is_continuation(text[head])) --head;
   while (tail < text.size() && is_continuation(text[tail])) ++tail;
-  escape_into(out, text.substr(0, head), /*strict=*/true);
+  escape_into(out, text.substr(0, head), escape);
   out += "...[" + std::to_string(tail - head) + " bytes cut]...";
-  escape_into(out, text.substr(tail), /*strict=*/true);
+  escape_into(out, text.substr(tail), escape);
   return out;
 }
 
-std::string shown(const std::filesystem::path& path) { return shown(std::string_view(path.string())); }
+}  // namespace
+
+std::string shown(std::string_view text) { return shown_as(text, Escape::Text); }
+
+std::string shown(const std::filesystem::path& path) {
+  constexpr bool windows = std::filesystem::path::preferred_separator == '\\';
+  return shown_as(utf8_of(path), windows ? Escape::WindowsPath : Escape::Text);
+}
 
 std::string in_quotes(std::string_view text) { return "'" + shown(text) + "'"; }
 

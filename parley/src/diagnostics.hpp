@@ -18,6 +18,7 @@ inline constexpr std::size_t kShownBytes = 512;
 // Untrusted text made safe inside a one-line message: control characters,
 // C1 controls and bytes that are not UTF-8 become escapes ("\n", "\x1b"),
 // a backslash or a quote is escaped, and past kShownBytes the middle is cut.
+// A Windows path keeps its backslashes, which can only be separators there.
 std::string shown(std::string_view text);
 std::string shown(const std::filesystem::path& path);
 inline std::string shown(const std::string& text) { return shown(std::string_view(text)); }

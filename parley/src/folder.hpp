@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/expected.hpp"
+#include "utf8_path.hpp"
 
 namespace parley {
 
@@ -102,7 +103,7 @@ class Folder {
 
   // For messages only.
   const std::filesystem::path& path() const noexcept { return path_; }
-  std::filesystem::path path_of(std::string_view name) const { return path_ / std::string(name); }
+  std::filesystem::path path_of(std::string_view name) const { return path_ / path_from_utf8(name); }
 
  private:
   struct Native;

@@ -1,12 +1,12 @@
 #include "hook_check.hpp"
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
 #include "hook_payload.hpp"
 #include "limits.hpp"
 #include "message_queue.hpp"
+#include "process.hpp"
 #include "session.hpp"
 #include "state_files.hpp"
 
@@ -22,8 +22,8 @@ platform::Expected<std::string> session_id(std::string_view payload) {
   auto from_payload = id_from_payload(payload);
   if (!from_payload) return platform::unexpected(std::move(from_payload).error());
   if (*from_payload) return std::move(**from_payload);
-  const char* from_env = std::getenv("PARLEY_SESSION_ID");
-  if (from_env != nullptr && *from_env != '\0') return std::string(from_env);
+  auto from_env = environment_value("PARLEY_SESSION_ID");
+  if (from_env && !from_env->empty()) return std::move(*from_env);
   return platform::unexpected(platform::Error::custom(
       platform::ErrorKind::NotFound,
       "no session id: the hook payload has no \"session_id\" and PARLEY_SESSION_ID is not set"));

@@ -44,7 +44,8 @@ struct Run {
 int main(int argc, char** argv) {
   parley::prepare_process();
 
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const std::vector<std::string> given = parley::command_line_arguments(argc, argv);
+  const std::vector<std::string_view> args(given.begin(), given.end());
   // hook-check always exits 0, even on a bad command line or a failure that
   // escaped as an exception.
   const bool hook_check = !args.empty() && args.front() == "hook-check";

@@ -1,6 +1,11 @@
 #pragma once
 
-// The process itself (the POSIX side in posix/process.cpp).
+// The process itself (the POSIX side in posix/process.cpp, the Windows side in
+// windows/process.cpp).
+
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace parley {
 
@@ -9,6 +14,14 @@ namespace parley {
 // closed is held by a stand-in that fails every write, so that no file opened
 // later can take its number and receive what was meant for the stream.
 void prepare_process() noexcept;
+
+// The arguments after the program's name, as UTF-8. POSIX hands them to main
+// as they are; Windows gives main a lossy code-page form, so there they are
+// read from the command line the process was started with.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// An environment variable as UTF-8; empty when it is not set.
+std::optional<std::string> environment_value(const char* name);
 
 long process_id() noexcept;
 

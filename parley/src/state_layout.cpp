@@ -1,6 +1,10 @@
 #include "state_layout.hpp"
 
-#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "process.hpp"
+#include "utf8_path.hpp"
 
 namespace parley {
 
@@ -11,9 +15,10 @@ bool is_name_char(char c) noexcept {
          c == '_' || c == '-';
 }
 
-const char* non_empty_env(const char* name) noexcept {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
+std::optional<std::string> non_empty_env(const char* name) {
+  auto value = environment_value(name);
+  if (value && value->empty()) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -29,8 +34,8 @@ bool is_safe_name(std::string_view name) noexcept {
 }
 
 platform::Expected<std::filesystem::path> state_root() {
-  if (const char* kiv_home = non_empty_env("KIV_HOME")) return std::filesystem::path(kiv_home);
-  if (const char* home = non_empty_env("HOME")) return std::filesystem::path(home) / ".kiv";
+  if (const auto kiv_home = non_empty_env("KIV_HOME")) return path_from_utf8(*kiv_home);
+  if (const auto home = non_empty_env("HOME")) return path_from_utf8(*home) / ".kiv";
   return platform::unexpected(platform::Error::custom(
       platform::ErrorKind::InvalidInput, "neither KIV_HOME nor HOME is set; no state folder"));
 }

@@ -4,10 +4,13 @@
 // out of it.
 
 #include <gtest/gtest.h>
+
+#if !defined(_WIN32)
 #include <sys/stat.h>
+#endif
 
 #include <algorithm>
-#include <csignal>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,10 +26,6 @@ using namespace std::chrono_literals;
 using parley_test::Env;
 using parley_test::RunResult;
 using parley_test::ToolHome;
-
-// parley stops reading an oversized input early; our write must fail with
-// EPIPE instead of ending us.
-const bool kSigpipeIgnored = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
 
 constexpr std::size_t kBound = std::size_t{16} << 20;
 // Any one error line stays well below this, however long its input.
@@ -44,6 +43,27 @@ std::string joined(const std::vector<std::string>& args) {
   std::string text;
   for (const auto& arg : args) text += "[" + arg + "]";
   return text;
+}
+
+// A row's description as a test name: "session folder a link, send" is
+// session_folder_a_link_send.
+std::string test_name(std::string_view what) {
+  std::string name;
+  for (const char c : what) {
+    if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+      name += c;
+    } else if (!name.empty() && name.back() != '_') {
+      name += '_';
+    }
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name;
+}
+
+// A path inside the state folder as parley shows it, with the platform's
+// separator: native("pending/x") is pending\x on Windows.
+std::string native(const std::string& relative) {
+  return std::filesystem::path(relative).make_preferred().string();
 }
 
 // One line, ending in its only "\n", of bounded length, with nothing in it a
@@ -105,8 +125,8 @@ std::vector<Case> cases() {
     {{"stop", "two\nlines"}, kBadName + " 'two\\nlines'", 2},
     {{"stop", "\x1b[2Jclear"}, kBadName + " '\\x1b[2Jclear'", 2},
     {{"stop", "c1\xc2\x9b" "31m"}, kBadName + " 'c1\\xc2\\x9b31m'", 2},
-    {{"stop", "bad\xff" "byte"}, kBadName + " 'bad\\xffbyte'", 2},
-    {{"stop", std::string(100'000, 'x')}, " bytes cut]...", 2},
+    // Well past the cut, and within the 32767 characters of a Windows command line.
+    {{"stop", std::string(20'000, 'x')}, " bytes cut]...", 2},
     {{"send"}, "'send' needs a session name", 2},
     {{"send", "s"}, "'send' needs a sender name", 2},
     {{"send", "s", "r", "extra"}, "unexpected argument 'extra' for 'send'", 2},
@@ -155,7 +175,6 @@ std::vector<std::filesystem::path> outside(const std::filesystem::path& root, co
 }
 
 TEST(ParleyBadInput, EachCaseGivesOneErrorLineItsStatusAndWritesNothingOutsideTheRoom) {
-  ASSERT_TRUE(kSigpipeIgnored);
   ToolHome home;
   for (const Case& c : cases()) {
     SCOPED_TRACE(joined(c.args).substr(0, 200));
@@ -173,6 +192,15 @@ TEST(ParleyBadInput, EachCaseGivesOneErrorLineItsStatusAndWritesNothingOutsideTh
   }
   EXPECT_EQ(outside(home.root(), home.room()), std::vector<std::filesystem::path>());
   EXPECT_FALSE(std::filesystem::exists(home.room())) << "no bad input makes a session";
+}
+
+TEST(ParleyBadInput, AnArgumentThatIsNotUtf8ComesOutEscaped) {
+  ToolHome home;
+  const auto result = home.run({"stop", "bad\xff" "byte"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find(kBadName + " 'bad\\xffbyte'"), std::string::npos) << result.err;
+  expect_one_clean_line(result.err);
 }
 
 TEST(ParleyBadInput, HelpDocumentsTheFourCommandsAndTheExitStatuses) {
@@ -219,9 +247,18 @@ class Outside {
   std::filesystem::path dir_;
 };
 
+// Skips the test where no link can be made; the caller then returns.
 void replace_with_link(const std::filesystem::path& path, const std::filesystem::path& target) {
   std::filesystem::remove_all(path);
-  std::filesystem::create_symlink(target, path);
+  if (!parley_test::make_link(target, path)) GTEST_SKIP() << "no link can be made here";
+}
+
+void make_fifo(const std::filesystem::path& path) {
+#if defined(_WIN32)
+  FAIL() << "no FIFO on Windows: " << path.string();
+#else
+  ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+#endif
 }
 
 using Plant = std::function<void(const ToolHome& home, const Outside& outside)>;
@@ -242,22 +279,23 @@ struct NonMessage {
   std::string reason;  // in its warning line
 };
 
+// How a row shows in its test's name.
+void PrintTo(const NonMessage& row, std::ostream* out) { *out << row.what; }
+
 const char* const kPlanted = "00-planted";
 
 const std::vector<NonMessage> kNonMessages = {
     {"fifo",
-     [](const ToolHome& home, const Outside&) {
-       ASSERT_EQ(::mkfifo((home.session_dir("s") / "pending" / kPlanted).c_str(), 0644), 0);
-     },
+     [](const ToolHome& home, const Outside&) { make_fifo(home.session_dir("s") / "pending" / kPlanted); },
      "is a FIFO, not a regular file"},
     {"link to a device",
      [](const ToolHome& home, const Outside&) {
-       std::filesystem::create_symlink("/dev/zero", home.session_dir("s") / "pending" / kPlanted);
+       replace_with_link(home.session_dir("s") / "pending" / kPlanted, "/dev/zero");
      },
      "is a link"},
     {"link to a file outside",
      [](const ToolHome& home, const Outside& outside) {
-       std::filesystem::create_symlink(outside.dir() / "secret", home.session_dir("s") / "pending" / kPlanted);
+       replace_with_link(home.session_dir("s") / "pending" / kPlanted, outside.dir() / "secret");
      },
      "is a link"},
     {"folder",
@@ -274,37 +312,68 @@ const std::vector<NonMessage> kNonMessages = {
 
 enum class Consumer { HookCheck, Listener };
 
-TEST(ParleyBadInput, QueueEntriesThatAreNoMessageAreSetAsideWithOneLineAndDeliveryGoesOn) {
-  for (const NonMessage& planted : kNonMessages) {
-    for (const Consumer consumer : {Consumer::HookCheck, Consumer::Listener}) {
-      SCOPED_TRACE(std::string(planted.what) + (consumer == Consumer::Listener ? " / listener" : " / hook check"));
-      ToolHome home;
-      const Outside outside(home);
-      const auto untouched = outside.snapshot();
-      const std::string id = home.make_session("s");
-      planted.plant(home, outside);
-      home.send("s", "real");
-
-      RunResult result;
-      if (consumer == Consumer::HookCheck) {
-        result = home.run({"hook-check"}, parley_test::payload_for(id));
-      } else {
-        auto listener = home.start_listener("s", 10ms);
-        EXPECT_TRUE(parley_test::eventually([&] { return home.pending_count("s") == 0; }, 5s));
-        result = home.stop(listener);  // a listener that hangs on the entry never answers the stop
-      }
-      EXPECT_EQ(result.exit_code, 0);
-      EXPECT_EQ(result.out, "real\n");
-      EXPECT_TRUE(result.err.starts_with("parley: warning: ")) << result.err;
-      EXPECT_NE(result.err.find("pending/" + std::string(kPlanted) + " " + planted.reason), std::string::npos)
-          << result.err;
-      expect_one_clean_line(result.err);
-      EXPECT_EQ(home.entries("s", "set-aside"), std::vector<std::string>{kPlanted});
-      EXPECT_EQ(home.entries("s", "claimed"), std::vector<std::string>());
-      EXPECT_EQ(outside.snapshot(), untouched);
-    }
-  }
+void PrintTo(Consumer consumer, std::ostream* out) {
+  *out << (consumer == Consumer::Listener ? "a listener" : "a hook check");
 }
+
+class ParleyQueueEntry : public testing::TestWithParam<std::tuple<NonMessage, Consumer>> {};
+
+TEST_P(ParleyQueueEntry, ThatIsNoMessageIsSetAsideWithOneLineAndDeliveryGoesOn) {
+  const auto& [planted, consumer] = GetParam();
+  ToolHome home;
+  const Outside outside(home);
+  const auto untouched = outside.snapshot();
+  const std::string id = home.make_session("s");
+  planted.plant(home, outside);
+  if (IsSkipped() || HasFatalFailure()) return;
+  home.send("s", "real");
+
+  RunResult result;
+  if (consumer == Consumer::HookCheck) {
+    result = home.run({"hook-check"}, parley_test::payload_for(id));
+  } else {
+    auto listener = home.start_listener("s", 10ms);
+    EXPECT_TRUE(parley_test::eventually([&] { return home.pending_count("s") == 0; }, 5s));
+    result = home.stop(listener);  // a listener that hangs on the entry never answers the stop
+  }
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out, "real\n");
+  EXPECT_TRUE(result.err.starts_with("parley: warning: ")) << result.err;
+  EXPECT_NE(result.err.find(native("pending/" + std::string(kPlanted)) + " " + planted.reason), std::string::npos)
+      << result.err;
+  expect_one_clean_line(result.err);
+  EXPECT_EQ(home.entries("s", "set-aside"), std::vector<std::string>{kPlanted});
+  EXPECT_EQ(home.entries("s", "claimed"), std::vector<std::string>());
+  EXPECT_EQ(outside.snapshot(), untouched);
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInput, ParleyQueueEntry,
+                         testing::Combine(testing::ValuesIn(kNonMessages),
+                                          testing::Values(Consumer::HookCheck, Consumer::Listener)),
+                         [](const testing::TestParamInfo<std::tuple<NonMessage, Consumer>>& row) {
+                           const bool by_listener = std::get<1>(row.param) == Consumer::Listener;
+                           return test_name(std::get<0>(row.param).what) +
+                                  (by_listener ? "_by_a_listener" : "_by_a_hook_check");
+                         });
+
+// A run's standard input, made when the run starts rather than when the
+// program does: some are large.
+class Input {
+ public:
+  Input(const char* text = "") : text_(text) {}
+  static Input repeated(std::size_t count, char byte, std::string tail = {}) {
+    Input input(tail.c_str());
+    input.count_ = count;
+    input.byte_ = byte;
+    return input;
+  }
+  std::string make() const { return std::string(count_, byte_) + text_; }
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+  char byte_ = 0;
+};
 
 // A run against a session "s" that holds one queued message, with something
 // planted in its state folder first.
@@ -312,12 +381,14 @@ struct Planted {
   const char* what;
   Plant plant;
   std::function<platform::Command(const ToolHome& home)> command;
-  std::string input;
+  Input input;
   int status;
   std::string error;          // in the one stderr line
   bool message_kept = false;  // the queued message is still pending afterwards
   std::string never_made = {};  // a path, relative to the home's root, that must not appear
 };
+
+void PrintTo(const Planted& row, std::ostream* out) { *out << row.what; }
 
 std::function<platform::Command(const ToolHome&)> parley(std::vector<std::string> args) {
   return [args](const ToolHome& home) { return home.command(args); };
@@ -352,11 +423,11 @@ std::vector<Planted> planted_cases() {
      },
      parley({"stop", "s"}), "", 1, "listener.lock " + kLinkRefused, true, "outside/made-by-lock"},
     {"session folder a link, send",
-     link_out(""), parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"send", "s", "r"}), "sneaked\n", 1, native("parleyroom/s") + " " + kLinkRefused},
     {"session folder a link, listen",
-     link_out(""), parley({"poll", "s", "listen", "--setup"}), "", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"poll", "s", "listen", "--setup"}), "", 1, native("parleyroom/s") + " " + kLinkRefused},
     {"session folder a link, stop",
-     link_out(""), parley({"stop", "s"}), "", 1, "parleyroom/s " + kLinkRefused},
+     link_out(""), parley({"stop", "s"}), "", 1, native("parleyroom/s") + " " + kLinkRefused},
     {"session folder a link, hook check",
      link_out(""), parley({"hook-check"}), "{\"session_id\":\"planted\"}", 0, "no session has id 'planted'"},
     {"parleyroom a link",
@@ -379,55 +450,59 @@ std::vector<Planted> planted_cases() {
      parley({"poll", "s", "listen"}), "", 1, "info.json " + kLinkRefused, true},
     {"set-aside a link",
      [](const ToolHome& home, const Outside& outside) {
-       ASSERT_EQ(::mkfifo((home.session_dir("s") / "pending" / kPlanted).c_str(), 0644), 0);
-       std::filesystem::create_symlink(outside.dir(), home.session_dir("s") / "set-aside");
+       std::filesystem::create_directories(home.session_dir("s") / "pending" / kPlanted);  // to be set aside
+       replace_with_link(home.session_dir("s") / "set-aside", outside.dir());
      },
      parley({"hook-check"}), "", 0, "set-aside " + kLinkRefused, true},
     {"body over the bound",
      [](const ToolHome&, const Outside&) {},
-     parley({"send", "s", "r"}), std::string(kBound + 1, 'b') + "\n", 1,
+     parley({"send", "s", "r"}), Input::repeated(kBound + 1, 'b', "\n"), 1,
      "the message body is larger than 16 MiB; nothing was sent", true},
     {"body far over the bound, address space limited",
      [](const ToolHome&, const Outside&) {},
      [](const ToolHome& home) { return home.shell(kAddressLimit + " && exec \"$0\" send s r", {}); },
-     std::string(std::size_t{64} << 20, 'h'), 1, "the message body is larger than 16 MiB; nothing was sent", true},
+     Input::repeated(std::size_t{64} << 20, 'h'), 1, "the message body is larger than 16 MiB; nothing was sent", true},
   };
 }
 
-TEST(ParleyBadInput, LinksInTheStateFolderAndOversizedInputAreRefusedWithOneErrorLine) {
-  ASSERT_TRUE(kSigpipeIgnored);
-  for (const Planted& c : planted_cases()) {
-    SCOPED_TRACE(c.what);
-    ToolHome home;
-    const Outside outside(home);
-    const std::string id = home.make_session("s");
-    home.send("s", "queued");
-    const auto message = pending_file(home);
-    c.plant(home, outside);
-    const auto untouched = outside.snapshot();
+class ParleyPlanted : public testing::TestWithParam<Planted> {};
 
-    std::string input = c.input.empty() && c.status == 0 ? parley_test::payload_for(id) : c.input;
-    const RunResult result = ToolHome::run_command(c.command(home), input);
-    EXPECT_EQ(result.exit_code, c.status);
-    EXPECT_EQ(result.out, "");
-    EXPECT_TRUE(result.err.starts_with("parley: error: ")) << result.err;
-    EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
-    expect_one_clean_line(result.err);
-    EXPECT_EQ(outside.snapshot(), untouched);
-    if (!c.never_made.empty()) {
-      EXPECT_FALSE(std::filesystem::exists(home.root() / c.never_made));
-    }
-    if (c.message_kept) {
-      EXPECT_TRUE(std::filesystem::is_regular_file(message)) << "the queued message is gone";
-      const auto names = home.entries("s", "pending");
-      EXPECT_EQ(std::count_if(names.begin(), names.end(),
-                              [&](const std::string& name) {
-                                return std::filesystem::is_regular_file(home.session_dir("s") / "pending" / name);
-                              }),
-                1)
-          << "no other message is queued";
-    }
+TEST_P(ParleyPlanted, LinksInTheStateFolderAndOversizedInputAreRefusedWithOneErrorLine) {
+  const Planted& c = GetParam();
+  ToolHome home;
+  const Outside outside(home);
+  const std::string id = home.make_session("s");
+  home.send("s", "queued");
+  const auto message = pending_file(home);
+  c.plant(home, outside);
+  if (IsSkipped() || HasFatalFailure()) return;
+  const auto untouched = outside.snapshot();
+
+  std::string input = c.input.make();
+  if (input.empty() && c.status == 0) input = parley_test::payload_for(id);
+  const RunResult result = ToolHome::run_command(c.command(home), input);
+  EXPECT_EQ(result.exit_code, c.status);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("parley: error: ")) << result.err;
+  EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+  expect_one_clean_line(result.err);
+  EXPECT_EQ(outside.snapshot(), untouched);
+  if (!c.never_made.empty()) {
+    EXPECT_FALSE(std::filesystem::exists(home.root() / c.never_made));
+  }
+  if (c.message_kept) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(message)) << "the queued message is gone";
+    const auto names = home.entries("s", "pending");
+    EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                            [&](const std::string& name) {
+                              return std::filesystem::is_regular_file(home.session_dir("s") / "pending" / name);
+                            }),
+              1)
+        << "no other message is queued";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(BadInput, ParleyPlanted, testing::ValuesIn(planted_cases()),
+                         [](const testing::TestParamInfo<Planted>& row) { return test_name(row.param.what); });
 
 }  // namespace

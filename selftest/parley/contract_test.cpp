@@ -2,7 +2,6 @@
 // delivery through either path, and a stop that waits for the listener.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -125,9 +124,20 @@ TEST(ParleyContract, TheSessionsFoldersAreMadeAgainWhenRemovedSoSendAndStopStill
   ToolHome home;
   auto listener = home.start_listener("mended", 10ms);
   home.session_id("mended");
+  // Windows removes no folder that a process holds open, as the listener
+  // holds pending/ and claimed/ during each round: the removal waits for a
+  // moment when it lets go.
   const auto remove_folders = [&] {
     for (const char* folder : {"tmp", "pending", "claimed"}) {
-      std::filesystem::remove_all(home.session_dir("mended") / folder);
+      const auto path = home.session_dir("mended") / folder;
+      ASSERT_TRUE(eventually(
+          [&] {
+            std::error_code error;
+            std::filesystem::remove_all(path, error);
+            return !error;
+          },
+          5s))
+          << path;
     }
   };
 
@@ -145,13 +155,13 @@ TEST(ParleyContract, StopGivesUpAfterItsBoundedWaitAndTheRequestStands) {
   ToolHome home;
   auto listener = home.start_listener("frozen", 10ms);
   home.session_id("frozen");
-  ASSERT_EQ(::kill(listener.child.pid(), SIGSTOP), 0);
+  ASSERT_TRUE(parley_test::freeze(listener.child));
 
   const auto stopped = home.run({"stop", "frozen"});
   EXPECT_EQ(stopped.exit_code, 1);
   EXPECT_EQ(stopped.err, "parley: error: the listener of session 'frozen' did not exit within 5 s (kind Other)\n");
 
-  ASSERT_EQ(::kill(listener.child.pid(), SIGCONT), 0);
+  ASSERT_TRUE(parley_test::thaw(listener.child));
   EXPECT_TRUE(eventually([&] { return has_exited(listener); }, 5s));
 }
 

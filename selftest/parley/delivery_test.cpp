@@ -75,6 +75,16 @@ TEST(ParleyDelivery, AMessageWhoseListenerWasKilledMidDeliveryComesOutWholeFromT
   }
 }
 
+// What a write to a pipe whose reader has gone fails with, in the system's
+// own words, which differ between Windows and Wine.
+std::string broken_pipe() {
+#if defined(_WIN32)
+  return platform::Error::from_win32(232 /* ERROR_NO_DATA */).description();
+#else
+  return "Broken pipe (os error 32, kind BrokenPipe)";
+#endif
+}
+
 // Ways to start a hook check whose standard output takes nothing.
 struct Unwritable {
   const char* what;
@@ -109,27 +119,31 @@ const std::vector<Unwritable> kUnwritable = {
     {"full",
      [](const ToolHome& home, const std::string& payload) { return through_shell(home, ">/dev/full", payload); },
      "No space left on device (os error 28, kind Other)"},
-    {"broken pipe", with_stdout_closed_by_reader, "Broken pipe (os error 32, kind BrokenPipe)"},
+    {"broken_pipe", with_stdout_closed_by_reader, broken_pipe()},
 };
 
-TEST(ParleyDelivery, AHookCheckThatCannotWriteGivesTheMessageBackAndTheNextOneDeliversIt) {
-  for (const Unwritable& output : kUnwritable) {
-    SCOPED_TRACE(output.what);
-    ToolHome home;
-    const std::string id = home.make_session("mute");
-    home.send("mute", "kept");
+void PrintTo(const Unwritable& row, std::ostream* out) { *out << row.what; }
 
-    const RunResult failed = output.run(home, payload_for(id));
-    EXPECT_EQ(failed.exit_code, 0);
-    EXPECT_EQ(failed.err,
-              "parley: error: the message stays queued: writing to standard output: " + output.error + "\n");
-    EXPECT_EQ(home.pending_count("mute"), 1U);
-    EXPECT_EQ(home.entries("mute", "claimed"), std::vector<std::string>());
+class ParleyUnwritable : public testing::TestWithParam<Unwritable> {};
 
-    EXPECT_EQ(home.hook_check(payload_for(id)), "kept\n");
-    EXPECT_TRUE(queue_empty(home, "mute"));
-  }
+TEST_P(ParleyUnwritable, AHookCheckThatCannotWriteGivesTheMessageBackAndTheNextOneDeliversIt) {
+  const Unwritable& output = GetParam();
+  ToolHome home;
+  const std::string id = home.make_session("mute");
+  home.send("mute", "kept");
+
+  const RunResult failed = output.run(home, payload_for(id));
+  EXPECT_EQ(failed.exit_code, 0);
+  EXPECT_EQ(failed.err, "parley: error: the message stays queued: writing to standard output: " + output.error + "\n");
+  EXPECT_EQ(home.pending_count("mute"), 1U);
+  EXPECT_EQ(home.entries("mute", "claimed"), std::vector<std::string>());
+
+  EXPECT_EQ(home.hook_check(payload_for(id)), "kept\n");
+  EXPECT_TRUE(queue_empty(home, "mute"));
 }
+
+INSTANTIATE_TEST_SUITE_P(HookCheckOutput, ParleyUnwritable, testing::ValuesIn(kUnwritable),
+                         [](const testing::TestParamInfo<Unwritable>& row) { return std::string(row.param.what); });
 
 TEST(ParleyDelivery, AListenerThatCannotWriteGivesTheMessageBackAndExitsOneWithOneLine) {
   ToolHome home;
@@ -149,8 +163,8 @@ TEST(ParleyDelivery, AListenerThatCannotWriteGivesTheMessageBackAndExitsOneWithO
   auto status = listener.child.wait();
   ASSERT_TRUE(outputs && status);
   EXPECT_EQ(platform::exit_code(*status), 1);
-  EXPECT_EQ(outputs->stderr_bytes,
-            "parley: error: the message stays queued: writing to standard output: Broken pipe (os error 32, kind BrokenPipe)\n");
+  EXPECT_EQ(outputs->stderr_bytes, "parley: error: the message stays queued: writing to standard output: " +
+                                       broken_pipe() + "\n");
   EXPECT_EQ(home.pending_count("mute"), 1U);
 
   EXPECT_EQ(home.hook_check(payload_for(id)), "kept\n");

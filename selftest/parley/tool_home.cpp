@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include "support/windows.hpp"
+#include <winternl.h>
+#else
 #include <signal.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -39,18 +44,43 @@ std::string read_file(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+#if defined(_WIN32)
+extern "C" NTSTATUS NTAPI NtSuspendProcess(HANDLE process);
+extern "C" NTSTATUS NTAPI NtResumeProcess(HANDLE process);
+
+// The child, by a handle of our own: the Child stays with the thread that waits for it.
+class Killable {
+ public:
+  explicit Killable(platform::ProcessId pid) : process_(pid) {}
+  void kill() const noexcept { process_.terminate(); }
+
+ private:
+  selftest::windows::ProcessById process_;
+};
+#else
+class Killable {
+ public:
+  explicit Killable(platform::ProcessId pid) noexcept : pid_(pid) {}
+  // Not reaped yet, so the pid is still the child's.
+  void kill() const noexcept { ::kill(pid_, SIGKILL); }
+
+ private:
+  platform::ProcessId pid_;
+};
+#endif
+
 // Kills the child should it outlive the limit, so that a parley that hangs
 // fails its test instead of stalling the whole run.
 class Watchdog {
  public:
-  Watchdog(int pid, std::chrono::seconds limit)
-      : thread_([this, pid, limit](std::stop_token stop) {
+  Watchdog(platform::ProcessId pid, std::chrono::seconds limit)
+      : child_(pid), thread_([this, limit](std::stop_token stop) {
           std::mutex mutex;
           std::unique_lock lock(mutex);
           std::condition_variable_any().wait_for(lock, stop, limit, [] { return false; });
           if (!stop.stop_requested()) {
             fired_ = true;
-            ::kill(pid, SIGKILL);  // not reaped yet, so the pid is still the child's
+            child_.kill();
           }
         }) {}
 
@@ -62,6 +92,7 @@ class Watchdog {
   }
 
  private:
+  Killable child_;
   std::atomic<bool> fired_{false};
   std::jthread thread_;
 };
@@ -84,6 +115,10 @@ platform::Command ToolHome::command(const std::vector<std::string>& args, const 
 
 platform::Command ToolHome::shell(const std::string& script, const std::vector<std::string>& args,
                                   const Env& env) const {
+#if defined(_WIN32)
+  (void)script, (void)args, (void)env;
+  throw std::runtime_error("no POSIX shell on Windows");
+#endif
   platform::Command command("/bin/sh");
   command.arg("-c").arg(script).arg(kToolPath.string());
   for (const auto& arg : args) command.arg(arg);
@@ -186,6 +221,37 @@ std::size_t ToolHome::pending_count(std::string_view session) const {
   }
   return count;
 }
+
+#if defined(_WIN32)
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  constexpr DWORD kUnprivileged = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const DWORD kind = std::filesystem::is_directory(target) ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0;
+  if (!::CreateSymbolicLinkW(link.c_str(), target.c_str(), kind | kUnprivileged)) return false;
+  const DWORD attributes = ::GetFileAttributesW(link.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+namespace {
+bool suspend_or_resume(const platform::Child& child, bool suspend) {
+  HANDLE process = ::OpenProcess(PROCESS_SUSPEND_RESUME, FALSE, child.pid());
+  if (process == nullptr) return false;
+  const NTSTATUS status = suspend ? NtSuspendProcess(process) : NtResumeProcess(process);
+  ::CloseHandle(process);
+  return NT_SUCCESS(status);
+}
+}  // namespace
+
+bool freeze(const platform::Child& child) { return suspend_or_resume(child, true); }
+bool thaw(const platform::Child& child) { return suspend_or_resume(child, false); }
+#else
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link) {
+  std::filesystem::create_symlink(target, link);
+  return true;
+}
+
+bool freeze(const platform::Child& child) { return ::kill(child.pid(), SIGSTOP) == 0; }
+bool thaw(const platform::Child& child) { return ::kill(child.pid(), SIGCONT) == 0; }
+#endif
 
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;

@@ -25,15 +25,18 @@ struct RunResult {
   std::string err;
 };
 
-// A listener started by a test; killed (not waited for) if the test leaves
-// early, so a failed test leaves no process behind once it exits.
+// A listener started by a test; killed if the test leaves early, and waited
+// for, so that a failed test leaves no process behind, nor one that still
+// holds the test's folders (which Windows would then not remove).
 struct Listener {
   std::string session;
   platform::Child child;
 
   Listener(std::string session, platform::Child child) : session(std::move(session)), child(std::move(child)) {}
   Listener(Listener&&) = default;
-  ~Listener() { (void)child.kill(); }
+  ~Listener() {
+    if (child.kill()) (void)child.wait();
+  }
 };
 
 class ToolHome {
@@ -50,7 +53,8 @@ class ToolHome {
   platform::Command command(const std::vector<std::string>& args, const Env& env = {}) const;
 
   // /bin/sh running `script` with parley as $0 and `args` as $1...: for what
-  // a Command cannot set up itself (a closed stream, a resource limit).
+  // a Command cannot set up itself (a closed stream, a resource limit). POSIX
+  // only: on Windows it throws.
   platform::Command shell(const std::string& script, const std::vector<std::string>& args,
                           const Env& env = {}) const;
 
@@ -89,6 +93,16 @@ class ToolHome {
  private:
   platform::TempDir temp_;
 };
+
+// Makes `link` a symbolic link to `target`; false where no link can be made
+// (on Windows without the right to make one, and under Wine, whose
+// CreateSymbolicLinkW answers yes and makes nothing).
+bool make_link(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Stops the process from running until thaw(), and lets it run again:
+// SIGSTOP and SIGCONT, on Windows every thread suspended and resumed.
+bool freeze(const platform::Child& child);
+bool thaw(const platform::Child& child);
 
 // Polls `done` every few milliseconds until it holds or `limit` passes.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit);
