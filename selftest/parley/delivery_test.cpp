@@ -97,11 +97,10 @@ RunResult through_shell(const ToolHome& home, const std::string& redirect, const
 }
 
 RunResult with_stdout_closed_by_reader(const ToolHome& home, const std::string& payload) {
-  auto child = home.command({"hook-check"})
-                   .stdin_mode(platform::StreamMode::Piped)
-                   .stdout_mode(platform::StreamMode::Piped)
-                   .stderr_mode(platform::StreamMode::Piped)
-                   .spawn();
+  auto child = parley_test::spawn(home.command({"hook-check"})
+                                      .stdin_mode(platform::StreamMode::Piped)
+                                      .stdout_mode(platform::StreamMode::Piped)
+                                      .stderr_mode(platform::StreamMode::Piped));
   if (!child) throw std::runtime_error(child.error().description());
   { auto reader_gone = child->take_stdout(); }
   auto in = child->take_stdin();

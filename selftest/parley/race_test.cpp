@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <exception>
 #include <map>
 #include <sstream>
 #include <string>
@@ -26,6 +27,18 @@ std::string body_of(int sender, int index) {
   return "message-" + std::to_string(sender) + "-" + std::to_string(index);
 }
 
+// Runs a thread's work, failing the test on an exception rather than letting
+// it end the program, which would leave the children of the other threads
+// running.
+template <class Work>
+void reporting_failure(const Work& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    ADD_FAILURE() << error.what();
+  }
+}
+
 // Counts each line of `output` into `seen`.
 void count_lines(const std::string& output, std::map<std::string, int>& seen) {
   std::istringstream lines(output);
@@ -42,18 +55,22 @@ TEST(ParleyRace, EveryBodyComesOutExactlyOnceAcrossListenerAndHookChecks) {
   std::vector<std::jthread> checkers;
   for (int i = 0; i < kHookCheckers; ++i) {
     checkers.emplace_back([&, i] {
-      // One more round after the senders finish picks up any stragglers.
-      for (bool last = false; !last;) {
-        last = sending_done.load();
-        hook_outputs[i] += home.hook_check(payload);
-      }
+      reporting_failure([&] {
+        // One more round after the senders finish picks up any stragglers.
+        for (bool last = false; !last;) {
+          last = sending_done.load();
+          hook_outputs[i] += home.hook_check(payload);
+        }
+      });
     });
   }
   {
     std::vector<std::jthread> sending;
     for (int s = 0; s < kSenders; ++s) {
       sending.emplace_back([&, s] {
-        for (int i = 0; i < kMessagesPerSender; ++i) home.send("race", body_of(s, i));
+        reporting_failure([&] {
+          for (int i = 0; i < kMessagesPerSender; ++i) home.send("race", body_of(s, i));
+        });
       });
     }
   }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -99,7 +100,34 @@ class Watchdog {
 
 constexpr std::chrono::seconds kRunLimit{30};
 
+// Wine fails about one start in several thousand under load; three in a row
+// would be a fault of another kind.
+constexpr int kStartAttempts = 3;
+constexpr int kWineStartFailed = 1359;  // ERROR_INTERNAL_ERROR
+
+template <class Start>
+platform::Expected<platform::Child> start_retrying(const Start& start) {
+  for (int attempt = 1;; ++attempt) {
+    auto child = start();
+#if defined(_WIN32)
+    if (!child && child.error().os_code() == kWineStartFailed && attempt < kStartAttempts) {
+      std::cerr << "note: starting parley again after " << child.error().description() << "\n";
+      continue;
+    }
+#endif
+    return child;
+  }
+}
+
 }  // namespace
+
+platform::Expected<platform::Child> spawn(const platform::Command& command) {
+  return start_retrying([&] { return command.spawn(); });
+}
+
+platform::Expected<platform::Child> spawn_for_output(const platform::Command& command) {
+  return start_retrying([&] { return command.spawn_for_output(); });
+}
 
 ToolHome::ToolHome() : temp_(must(platform::TempDir::create(), "creating a temporary folder")) {
   std::filesystem::create_directories(home());
@@ -118,13 +146,14 @@ platform::Command ToolHome::shell(const std::string& script, const std::vector<s
 #if defined(_WIN32)
   (void)script, (void)args, (void)env;
   throw std::runtime_error("no POSIX shell on Windows");
-#endif
+#else
   platform::Command command("/bin/sh");
   command.arg("-c").arg(script).arg(kToolPath.string());
   for (const auto& arg : args) command.arg(arg);
   command.env("HOME", home().string()).env("KIV_HOME", state().string());
   for (const auto& [name, value] : env) command.env(name, value);
   return command;
+#endif
 }
 
 RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view input, const Env& env) const {
@@ -132,7 +161,7 @@ RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view i
 }
 
 RunResult ToolHome::run_command(const platform::Command& command, std::string_view input) {
-  auto child = must(platform::Command(command).stdin_mode(platform::StreamMode::Piped).spawn_for_output(),
+  auto child = must(spawn_for_output(platform::Command(command).stdin_mode(platform::StreamMode::Piped)),
                     "spawning parley");
   Watchdog watchdog(child.pid(), kRunLimit);
   if (!input.empty()) {
@@ -152,11 +181,12 @@ RunResult ToolHome::run_command(const platform::Command& command, std::string_vi
 }
 
 Listener ToolHome::start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env) const {
-  auto child = must(command({"poll", session, "listen", "--setup", "--pulse-interval", std::to_string(pulse.count())}, env)
-                        .stdin_mode(platform::StreamMode::Empty)
-                        .stdout_mode(platform::StreamMode::Piped)
-                        .stderr_mode(platform::StreamMode::Piped)
-                        .spawn(),
+  const std::vector<std::string> args = {"poll", session, "listen", "--setup", "--pulse-interval",
+                                         std::to_string(pulse.count())};
+  auto child = must(spawn(command(args, env)
+                              .stdin_mode(platform::StreamMode::Empty)
+                              .stdout_mode(platform::StreamMode::Piped)
+                              .stderr_mode(platform::StreamMode::Piped)),
                     "spawning the listener");
   return Listener(session, std::move(child));
 }

@@ -104,6 +104,12 @@ bool make_link(const std::filesystem::path& target, const std::filesystem::path&
 bool freeze(const platform::Child& child);
 bool thaw(const platform::Child& child);
 
+// Command::spawn and spawn_for_output, tried again when Wine fails a start
+// with ERROR_INTERNAL_ERROR, as it now and then does under load: the new
+// process died while Wine set it up, before any of its own code ran.
+platform::Expected<platform::Child> spawn(const platform::Command& command);
+platform::Expected<platform::Child> spawn_for_output(const platform::Command& command);
+
 // Polls `done` every few milliseconds until it holds or `limit` passes.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
