@@ -10,10 +10,10 @@
 #include <string>
 #include <thread>
 
-#include "collector.hpp"
+#include "tandem_probe/collector.hpp"
 #include "platform/fd.hpp"
 #include "platform/line_reader.hpp"
-#include "shared_output_buffer.hpp"
+#include "tandem_probe/shared_output_buffer.hpp"
 
 namespace {
 

@@ -7,23 +7,23 @@
 #include <string>
 #include <string_view>
 
-#include "child_result.hpp"
-#include "collector.hpp"
+#include "tandem_probe/child_result.hpp"
+#include "tandem_probe/collector.hpp"
 #include "harness/failure.hpp"
 #include "harness/harness.hpp"
 #include "harness/record.hpp"
 #include "harness/start.hpp"
-#include "hook_check.hpp"
-#include "home.hpp"
-#include "launcher.hpp"
-#include "occurrences.hpp"
+#include "tandem_probe/hook_check.hpp"
+#include "tandem_probe/home.hpp"
+#include "tandem_probe/launcher.hpp"
+#include "tandem_probe/occurrences.hpp"
 #include "platform/clock.hpp"
 #include "platform/termination.hpp"
 #include "platform/utf8.hpp"
-#include "reaped_child.hpp"
-#include "session_info.hpp"
-#include "shared_output_buffer.hpp"
-#include "unique_name.hpp"
+#include "tandem_probe/reaped_child.hpp"
+#include "tandem_probe/session_info.hpp"
+#include "tandem_probe/shared_output_buffer.hpp"
+#include "tandem_probe/unique_name.hpp"
 
 namespace {
 

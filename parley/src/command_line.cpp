@@ -1,10 +1,10 @@
-#include "command_line.hpp"
+#include "parley/src/command_line.hpp"
 
 #include <charconv>
 
-#include "diagnostics.hpp"
-#include "limits.hpp"
-#include "state_layout.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/limits.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

@@ -1,8 +1,8 @@
-#include "diagnostics.hpp"
+#include "parley/src/diagnostics.hpp"
 
 #include "platform/utf8.hpp"
-#include "std_streams.hpp"
-#include "utf8_path.hpp"
+#include "parley/src/std_streams.hpp"
+#include "parley/src/utf8_path.hpp"
 
 namespace parley {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "platform/expected.hpp"
-#include "utf8_path.hpp"
+#include "parley/src/utf8_path.hpp"
 
 namespace parley {
 

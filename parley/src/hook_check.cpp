@@ -1,14 +1,14 @@
-#include "hook_check.hpp"
+#include "parley/src/hook_check.hpp"
 
 #include <optional>
 #include <string>
 
-#include "hook_payload.hpp"
-#include "limits.hpp"
-#include "message_queue.hpp"
-#include "process.hpp"
-#include "session.hpp"
-#include "state_files.hpp"
+#include "parley/src/hook_payload.hpp"
+#include "parley/src/limits.hpp"
+#include "parley/src/message_queue.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/session.hpp"
+#include "parley/src/state_files.hpp"
 
 namespace parley {
 

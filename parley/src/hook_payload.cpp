@@ -1,8 +1,8 @@
-#include "hook_payload.hpp"
+#include "parley/src/hook_payload.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics.hpp"
+#include "parley/src/diagnostics.hpp"
 
 namespace parley {
 

@@ -1,15 +1,15 @@
-#include "listen.hpp"
+#include "parley/src/listen.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "diagnostics.hpp"
-#include "listener_lock.hpp"
-#include "message_queue.hpp"
-#include "session.hpp"
-#include "state_files.hpp"
-#include "state_layout.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/listener_lock.hpp"
+#include "parley/src/message_queue.hpp"
+#include "parley/src/session.hpp"
+#include "parley/src/state_files.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

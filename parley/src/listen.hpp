@@ -1,6 +1,6 @@
 #pragma once
 
-#include "command_line.hpp"
+#include "parley/src/command_line.hpp"
 #include "platform/expected.hpp"
 
 namespace parley {

@@ -1,6 +1,6 @@
-#include "listener_lock.hpp"
+#include "parley/src/listener_lock.hpp"
 
-#include "state_layout.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "folder.hpp"
+#include "parley/src/folder.hpp"
 #include "platform/expected.hpp"
-#include "session.hpp"
+#include "parley/src/session.hpp"
 
 namespace parley {
 

@@ -3,14 +3,14 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.hpp"
-#include "diagnostics.hpp"
-#include "hook_check.hpp"
-#include "listen.hpp"
-#include "process.hpp"
-#include "send.hpp"
-#include "std_streams.hpp"
-#include "stop.hpp"
+#include "parley/src/command_line.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/hook_check.hpp"
+#include "parley/src/listen.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/send.hpp"
+#include "parley/src/std_streams.hpp"
+#include "parley/src/stop.hpp"
 
 namespace {
 

@@ -1,16 +1,16 @@
-#include "message_queue.hpp"
+#include "parley/src/message_queue.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "diagnostics.hpp"
-#include "limits.hpp"
-#include "process.hpp"
-#include "random_id.hpp"
-#include "state_files.hpp"
-#include "state_layout.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/limits.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/random_id.hpp"
+#include "parley/src/state_files.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/expected.hpp"
-#include "session.hpp"
+#include "parley/src/session.hpp"
 
 namespace parley {
 

@@ -1,8 +1,8 @@
-#include "random_id.hpp"
+#include "parley/src/random_id.hpp"
 
 #include <vector>
 
-#include "entropy.hpp"
+#include "parley/src/entropy.hpp"
 
 namespace parley {
 

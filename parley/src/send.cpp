@@ -1,9 +1,9 @@
-#include "send.hpp"
+#include "parley/src/send.hpp"
 
-#include "limits.hpp"
-#include "message_queue.hpp"
-#include "session.hpp"
-#include "state_files.hpp"
+#include "parley/src/limits.hpp"
+#include "parley/src/message_queue.hpp"
+#include "parley/src/session.hpp"
+#include "parley/src/state_files.hpp"
 
 namespace parley {
 

@@ -1,13 +1,13 @@
-#include "session.hpp"
+#include "parley/src/session.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "diagnostics.hpp"
-#include "limits.hpp"
-#include "process.hpp"
-#include "random_id.hpp"
-#include "state_files.hpp"
-#include "state_layout.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/limits.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/random_id.hpp"
+#include "parley/src/state_files.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

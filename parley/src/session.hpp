@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "folder.hpp"
+#include "parley/src/folder.hpp"
 #include "platform/expected.hpp"
 
 namespace parley {

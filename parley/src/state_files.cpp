@@ -1,11 +1,11 @@
-#include "state_files.hpp"
+#include "parley/src/state_files.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "error_context.hpp"
-#include "random_id.hpp"
-#include "std_streams.hpp"
+#include "parley/src/error_context.hpp"
+#include "parley/src/random_id.hpp"
+#include "parley/src/std_streams.hpp"
 
 namespace parley {
 

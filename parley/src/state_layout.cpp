@@ -1,10 +1,10 @@
-#include "state_layout.hpp"
+#include "parley/src/state_layout.hpp"
 
 #include <optional>
 #include <string>
 
-#include "process.hpp"
-#include "utf8_path.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/utf8_path.hpp"
 
 namespace parley {
 

@@ -1,15 +1,15 @@
-#include "stop.hpp"
+#include "parley/src/stop.hpp"
 
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "diagnostics.hpp"
-#include "listener_lock.hpp"
-#include "process.hpp"
-#include "session.hpp"
-#include "state_files.hpp"
-#include "state_layout.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/listener_lock.hpp"
+#include "parley/src/process.hpp"
+#include "parley/src/session.hpp"
+#include "parley/src/state_files.hpp"
+#include "parley/src/state_layout.hpp"
 
 namespace parley {
 

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "command_line.hpp"
+#include "parley/src/command_line.hpp"
 #include "platform/expected.hpp"
 
 namespace parley {

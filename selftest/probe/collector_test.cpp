@@ -1,4 +1,4 @@
-#include "collector.hpp"
+#include "tandem_probe/collector.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "home.hpp"
+#include "tandem_probe/home.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "hook_check.hpp"
+#include "tandem_probe/hook_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "launcher.hpp"
+#include "tandem_probe/launcher.hpp"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "child_result.hpp"
-#include "hook_check.hpp"
+#include "tandem_probe/child_result.hpp"
+#include "tandem_probe/hook_check.hpp"
 #include "probe/parley_path_override.hpp"
 #include "probe/recording_parley.hpp"
 #include "support/raised.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "child_result.hpp"
-#include "launcher.hpp"
+#include "tandem_probe/child_result.hpp"
+#include "tandem_probe/launcher.hpp"
 #include "probe/parley_path_override.hpp"
 #include "support/raised.hpp"
 #include "support/scoped_env.hpp"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "build_setting.hpp"
+#include "tandem_probe/build_setting.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reaped_child.hpp"
+#include "tandem_probe/reaped_child.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "shared_output_buffer.hpp"
+#include "tandem_probe/shared_output_buffer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "collector.hpp"
+#include "tandem_probe/collector.hpp"
 #include "harness/capture.hpp"
 #include "harness/failure.hpp"
 #include "harness/thread.hpp"

@@ -1,4 +1,4 @@
-#include "unique_name.hpp"
+#include "tandem_probe/unique_name.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "child_result.hpp"
+#include "tandem_probe/child_result.hpp"
 
 #include "harness/failure.hpp"
 

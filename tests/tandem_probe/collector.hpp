@@ -5,7 +5,7 @@
 
 #include "harness/thread.hpp"
 #include "platform/fd.hpp"
-#include "shared_output_buffer.hpp"
+#include "tandem_probe/shared_output_buffer.hpp"
 
 namespace probe {
 

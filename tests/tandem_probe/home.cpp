@@ -1,9 +1,9 @@
-#include "home.hpp"
+#include "tandem_probe/home.hpp"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
-#include "build_setting.hpp"
+#include "tandem_probe/build_setting.hpp"
 #include "harness/failure.hpp"
 #include "platform/files.hpp"
 

@@ -1,11 +1,11 @@
-#include "hook_check.hpp"
+#include "tandem_probe/hook_check.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "child_result.hpp"
+#include "tandem_probe/child_result.hpp"
 #include "harness/failure.hpp"
-#include "launcher.hpp"
-#include "reaped_child.hpp"
+#include "tandem_probe/launcher.hpp"
+#include "tandem_probe/reaped_child.hpp"
 #include "platform/utf8.hpp"
 
 namespace probe {

@@ -1,4 +1,4 @@
-#include "json_document.hpp"
+#include "tandem_probe/json_document.hpp"
 
 #include <algorithm>
 #include <string>

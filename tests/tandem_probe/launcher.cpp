@@ -1,9 +1,9 @@
-#include "launcher.hpp"
+#include "tandem_probe/launcher.hpp"
 
-#include "build_setting.hpp"
+#include "tandem_probe/build_setting.hpp"
 #include "harness/failure.hpp"
 #include "platform/path_text.hpp"
-#include "reaped_child.hpp"
+#include "tandem_probe/reaped_child.hpp"
 
 namespace probe {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "child_result.hpp"
+#include "tandem_probe/child_result.hpp"
 #include "platform/process.hpp"
 
 namespace probe {

@@ -1,4 +1,4 @@
-#include "occurrences.hpp"
+#include "tandem_probe/occurrences.hpp"
 
 namespace probe {
 

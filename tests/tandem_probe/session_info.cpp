@@ -1,9 +1,9 @@
-#include "session_info.hpp"
+#include "tandem_probe/session_info.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "harness/failure.hpp"
-#include "json_document.hpp"
+#include "tandem_probe/json_document.hpp"
 #include "platform/files.hpp"
 
 namespace probe {

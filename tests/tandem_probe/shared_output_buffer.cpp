@@ -1,4 +1,4 @@
-#include "shared_output_buffer.hpp"
+#include "tandem_probe/shared_output_buffer.hpp"
 
 #include "harness/failure.hpp"
 #include "platform/error.hpp"

@@ -1,10 +1,10 @@
-#include "entropy.hpp"
+#include "parley/src/entropy.hpp"
 
 #include <sys/random.h>
 
 #include <cerrno>
 
-#include "error_context.hpp"
+#include "parley/src/error_context.hpp"
 
 namespace parley {
 

@@ -1,4 +1,4 @@
-#include "folder.hpp"
+#include "parley/src/folder.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <system_error>
 
-#include "diagnostics.hpp"
-#include "error_context.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/error_context.hpp"
 #include "platform/fd.hpp"
 
 namespace parley {

@@ -1,4 +1,4 @@
-#include "process.hpp"
+#include "parley/src/process.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "std_streams.hpp"
+#include "parley/src/std_streams.hpp"
 
 #include <unistd.h>
 

@@ -1,14 +1,14 @@
-#include "entropy.hpp"
+#include "parley/src/entropy.hpp"
 
 // After <windows.h>, which they need.
-#include "win32.hpp"
+#include "parley/src/windows/win32.hpp"
 #include <bcrypt.h>
 #include <winternl.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "error_context.hpp"
+#include "parley/src/error_context.hpp"
 
 namespace parley {
 

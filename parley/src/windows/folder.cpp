@@ -1,4 +1,4 @@
-#include "folder.hpp"
+#include "parley/src/folder.hpp"
 
 // Windows reaches a folder's entries by path, not relative to a handle. So
 // each Folder holds its folder open without delete sharing: while held, the
@@ -12,12 +12,12 @@
 #include <chrono>
 #include <thread>
 
-#include "diagnostics.hpp"
-#include "error_context.hpp"
+#include "parley/src/diagnostics.hpp"
+#include "parley/src/error_context.hpp"
 #include "platform/fd.hpp"
 #include "platform/files.hpp"
-#include "random_id.hpp"
-#include "win32.hpp"
+#include "parley/src/random_id.hpp"
+#include "parley/src/windows/win32.hpp"
 
 namespace parley {
 

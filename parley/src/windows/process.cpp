@@ -1,7 +1,7 @@
-#include "process.hpp"
+#include "parley/src/process.hpp"
 
 // After <windows.h>, which they need.
-#include "win32.hpp"
+#include "parley/src/windows/win32.hpp"
 #include <shellapi.h>
 
 #include <fcntl.h>

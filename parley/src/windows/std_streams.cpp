@@ -1,9 +1,9 @@
-#include "std_streams.hpp"
+#include "parley/src/std_streams.hpp"
 
 #include <algorithm>
 
 #include "platform/fd.hpp"
-#include "win32.hpp"
+#include "parley/src/windows/win32.hpp"
 
 namespace parley {
 

@@ -1,6 +1,6 @@
 #include <climits>
 
-#include "win32.hpp"
+#include "parley/src/windows/win32.hpp"
 
 namespace parley::win32 {
 
