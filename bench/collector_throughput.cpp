@@ -44,9 +44,7 @@ std::thread start_writer(platform::UniqueFd write_end, std::size_t lines) {
 
 using Clock = std::chrono::steady_clock;
 
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 double plain_read_loop(std::size_t lines) {
   auto pipe = platform::make_pipe().value();

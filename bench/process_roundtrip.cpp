@@ -104,8 +104,8 @@ int main(int argc, char** argv) {
   const auto layer = reporter.medians.find("layer_round_trip");
   const auto by_hand = reporter.medians.find("inline_round_trip");
   if (layer != reporter.medians.end() && by_hand != reporter.medians.end() && by_hand->second > 0) {
-    std::printf("\nmedian round trip: layer %.1f us, inline %.1f us, ratio %.3f (goal: at most 1.2)\n",
-                layer->second, by_hand->second, layer->second / by_hand->second);
+    std::printf("\nmedian round trip: layer %.1f us, inline %.1f us, ratio %.3f (goal: at most 1.2)\n", layer->second,
+                by_hand->second, layer->second / by_hand->second);
   }
   return 0;
 }

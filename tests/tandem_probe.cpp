@@ -30,17 +30,16 @@ namespace {
 using namespace std::chrono_literals;
 using platform::SteadyClock;
 
-constexpr auto kSettleDelay = 500ms;          // listener writes info.json meanwhile
-constexpr auto kHandOffPause = 50ms;          // between the send and the hook check
-constexpr auto kWatchWindow = 2s;             // for the marker to show anywhere
+constexpr auto kSettleDelay = 500ms;  // listener writes info.json meanwhile
+constexpr auto kHandOffPause = 50ms;  // between the send and the hook check
+constexpr auto kWatchWindow = 2s;     // for the marker to show anywhere
 constexpr auto kWatchPause = 100ms;
-constexpr auto kListenerExitWindow = 12s;     // after the stop command returned
+constexpr auto kListenerExitWindow = 12s;  // after the stop command returned
 constexpr auto kExitPollPause = 200ms;
 constexpr std::size_t kExpectedTotal = 1;
 
 // Gives both paths time to show the marker; ends at the first sighting.
-void watch_for_marker(probe::SharedOutputBuffer& stream, const std::string& hook_output,
-                      const std::string& marker) {
+void watch_for_marker(probe::SharedOutputBuffer& stream, const std::string& hook_output, const std::string& marker) {
   const auto deadline = SteadyClock::now() + kWatchWindow;
   while (SteadyClock::now() < deadline) {
     if (stream.copy_out().find(marker) != std::string::npos) return;
@@ -68,8 +67,7 @@ void stream_and_hook_check_deliver_exactly_once() {
   const std::string session = probe::unique_name("tandem_probe");
 
   probe::ReapedChild listener(probe::spawn_parley(home.path(), probe::listener_arguments(session), {}));
-  platform::UniqueFd listener_output =
-      harness::expect(listener->take_stdout(), "stream child stdout missing");
+  platform::UniqueFd listener_output = harness::expect(listener->take_stdout(), "stream child stdout missing");
 
   const auto stream = probe::SharedOutputBuffer::create();
   harness::JoinHandle collector = probe::start_collector(stream, std::move(listener_output));
@@ -102,8 +100,7 @@ void stream_and_hook_check_deliver_exactly_once() {
   harness::assert_equal(stream_count + hook_count, kExpectedTotal,
                         "exactly-once invariant violated: stream_count=" + std::to_string(stream_count) +
                             " hook_count=" + std::to_string(hook_count) +
-                            " (expected total=1)\nstream stdout: " + stream_output +
-                            "\nhook stdout: " + hook.output);
+                            " (expected total=1)\nstream stdout: " + stream_output + "\nhook stdout: " + hook.output);
 }
 
 harness::Outcome run_test_entry() {

@@ -90,8 +90,6 @@ inline std::string_view mode_word(const TestRecord& record) {
   return {};
 }
 
-inline double seconds(std::chrono::nanoseconds duration) {
-  return std::chrono::duration<double>(duration).count();
-}
+inline double seconds(std::chrono::nanoseconds duration) { return std::chrono::duration<double>(duration).count(); }
 
 }  // namespace harness

@@ -60,14 +60,11 @@ std::string uncaught_exception_message(const std::exception& error) {
   return std::string("uncaught exception: ") + error.what();
 }
 
-void fail_with_error(std::string_view message, const platform::Error& error,
-                     std::source_location where) {
+void fail_with_error(std::string_view message, const platform::Error& error, std::source_location where) {
   raise(joined(message, error.description()), where);
 }
 
-void fail_with_message(std::string_view message, std::source_location where) {
-  raise(std::string(message), where);
-}
+void fail_with_message(std::string_view message, std::source_location where) { raise(std::string(message), where); }
 
 void fail_unexpected(const platform::Error& error, std::source_location where) {
   raise(joined(kUnexpectedErrorText, error.description()), where);

@@ -40,7 +40,6 @@ std::unique_ptr<Formatter> make_json_formatter(Console& console, FormatSettings 
 std::unique_ptr<Formatter> make_junit_formatter(Console& console, FormatSettings settings);
 
 // The formatter that --format names.
-std::unique_ptr<Formatter> make_formatter(OutputFormat format, Console& console,
-                                          FormatSettings settings);
+std::unique_ptr<Formatter> make_formatter(OutputFormat format, Console& console, FormatSettings settings);
 
 }  // namespace harness

@@ -10,8 +10,7 @@ namespace harness {
 namespace {
 
 platform::Unexpected bad(std::string message) {
-  return platform::unexpected(
-      platform::Error::custom(platform::ErrorKind::InvalidInput, std::move(message)));
+  return platform::unexpected(platform::Error::custom(platform::ErrorKind::InvalidInput, std::move(message)));
 }
 
 struct OptionSpec;
@@ -216,9 +215,10 @@ platform::Expected<Options> parse_options(std::span<const std::string_view> argu
 std::string usage(std::string_view program) {
   std::string text = "Usage: ";
   text.append(program);
-  text.append(" [OPTIONS] [FILTERS...]\n\n"
-              "Runs the tests whose names contain one of the FILTERS (all tests without one).\n\n"
-              "Options:\n");
+  text.append(
+      " [OPTIONS] [FILTERS...]\n\n"
+      "Runs the tests whose names contain one of the FILTERS (all tests without one).\n\n"
+      "Options:\n");
   const std::string help_indent(kHelpColumn, ' ');
   for (const auto& spec : kOptions) {
     std::string head = spec.short_name.empty() ? "        " : "    " + std::string(spec.short_name) + ", ";
@@ -237,10 +237,11 @@ std::string usage(std::string_view program) {
     }
     text.push_back('\n');
   }
-  text.append("\n"
-              "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n\n"
-              "Exit status: 0 when no test failed; 101 when a test failed, the options could\n"
-              "not be parsed, or writing the report failed.\n");
+  text.append(
+      "\n"
+      "Options take their value as --opt VALUE or --opt=VALUE; \"--\" ends the options.\n\n"
+      "Exit status: 0 when no test failed; 101 when a test failed, the options could\n"
+      "not be parsed, or writing the report failed.\n");
   return text;
 }
 

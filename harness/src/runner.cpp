@@ -81,8 +81,8 @@ class PostOnExit {
 };
 
 std::string wrong_failure_note(std::string_view message, std::string_view expected) {
-  return "failure message did not contain the expected text\n      failure message: \"" +
-         std::string(message) + "\"\n expected substring: \"" + std::string(expected) + "\"";
+  return "failure message did not contain the expected text\n      failure message: \"" + std::string(message) +
+         "\"\n expected substring: \"" + std::string(expected) + "\"";
 }
 
 // How the body ended, given the text it failed with when it did, with an
@@ -101,8 +101,7 @@ TestResult judged(const ExpectedFailure& expected, const std::optional<std::stri
 
 class Runner {
  public:
-  Runner(const Selection& selection, const RunSettings& settings, Formatter& formatter,
-         const Console& console)
+  Runner(const Selection& selection, const RunSettings& settings, Formatter& formatter, const Console& console)
       : tests_(selection.tests),
         settings_(settings),
         formatter_(formatter),
@@ -221,8 +220,8 @@ class Runner {
 
 }  // namespace
 
-SuiteFinished run_tests(const Selection& selection, const RunSettings& settings,
-                        Formatter& formatter, const Console& console) {
+SuiteFinished run_tests(const Selection& selection, const RunSettings& settings, Formatter& formatter,
+                        const Console& console) {
   return Runner(selection, settings, formatter, console).run();
 }
 

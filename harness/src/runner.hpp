@@ -22,7 +22,7 @@ struct RunSettings {
 // error on the console (or, with fail_fast, after a failure) but waits for
 // the running ones. A worker thread that cannot start fails on the calling
 // thread.
-SuiteFinished run_tests(const Selection& selection, const RunSettings& settings,
-                        Formatter& formatter, const Console& console);
+SuiteFinished run_tests(const Selection& selection, const RunSettings& settings, Formatter& formatter,
+                        const Console& console);
 
 }  // namespace harness

@@ -58,9 +58,12 @@ std::string_view base_name(std::string_view path) {
 
 bool use_color(const Options& options, const Console& console) {
   switch (options.color) {
-    case ColorChoice::Always: return true;
-    case ColorChoice::Never: return false;
-    case ColorChoice::Auto: break;
+    case ColorChoice::Always:
+      return true;
+    case ColorChoice::Never:
+      return false;
+    case ColorChoice::Auto:
+      break;
   }
   const char* no_color = std::getenv("NO_COLOR");
   return console.shows_colour() && options.capture && (no_color == nullptr || *no_color == '\0');
@@ -75,8 +78,7 @@ std::size_t default_threads() {
 
 void test_main(std::span<const TestRecord* const> tests) {
   const auto command_line = program_arguments();
-  const std::string_view program =
-      command_line.empty() ? std::string_view("test") : std::string_view(command_line[0]);
+  const std::string_view program = command_line.empty() ? std::string_view("test") : std::string_view(command_line[0]);
   std::vector<std::string_view> arguments;
   for (std::size_t i = 1; i < command_line.size(); ++i) arguments.emplace_back(command_line[i]);
 

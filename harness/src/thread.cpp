@@ -22,8 +22,8 @@ struct ThreadState {
 
 std::shared_ptr<ThreadState> make_thread_state() { return std::make_shared<ThreadState>(); }
 
-void run_thread_body(ThreadState& state, std::optional<std::string> name,
-                     std::shared_ptr<Capture> capture, void (*invoke)(void*), void* body) noexcept {
+void run_thread_body(ThreadState& state, std::optional<std::string> name, std::shared_ptr<Capture> capture,
+                     void (*invoke)(void*), void* body) noexcept {
   if (name) platform::set_current_thread_name(*name);
   t_thread_name = std::move(name);
   CaptureScope scope(std::move(capture));

@@ -18,10 +18,14 @@ struct TimeLimits {
 inline std::optional<TimeLimits> time_limits(TestKind kind) {
   using std::chrono::milliseconds;
   switch (kind) {
-    case TestKind::Unit: return TimeLimits{milliseconds(50), milliseconds(100)};
-    case TestKind::Integration: return TimeLimits{milliseconds(3000), milliseconds(10000)};
-    case TestKind::DocExample: return TimeLimits{milliseconds(1000), milliseconds(2000)};
-    case TestKind::Unspecified: break;
+    case TestKind::Unit:
+      return TimeLimits{milliseconds(50), milliseconds(100)};
+    case TestKind::Integration:
+      return TimeLimits{milliseconds(3000), milliseconds(10000)};
+    case TestKind::DocExample:
+      return TimeLimits{milliseconds(1000), milliseconds(2000)};
+    case TestKind::Unspecified:
+      break;
   }
   return std::nullopt;
 }

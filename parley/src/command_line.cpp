@@ -46,8 +46,8 @@ platform::Expected<std::chrono::milliseconds> parse_pulse(std::string_view text)
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size() || value < 1 ||
       value > kMaxPulse.count()) {
-    return usage("pulse interval must be a positive number of milliseconds up to " +
-                 std::to_string(kMaxPulse.count()) + ", got " + in_quotes(text));
+    return usage("pulse interval must be a positive number of milliseconds up to " + std::to_string(kMaxPulse.count()) +
+                 ", got " + in_quotes(text));
   }
   return std::chrono::milliseconds(value);
 }

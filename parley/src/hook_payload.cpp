@@ -95,9 +95,12 @@ platform::Expected<std::optional<std::string>> id_from_payload(std::string_view 
   }
   if (!finder.top_is_object()) return invalid_payload("hook payload is not a JSON object");
   switch (finder.found()) {
-    case IdFinder::Found::Nothing: return std::optional<std::string>();
-    case IdFinder::Found::NotText: return invalid_payload("hook payload's \"session_id\" is not a string");
-    case IdFinder::Found::Text: break;
+    case IdFinder::Found::Nothing:
+      return std::optional<std::string>();
+    case IdFinder::Found::NotText:
+      return invalid_payload("hook payload's \"session_id\" is not a string");
+    case IdFinder::Found::Text:
+      break;
   }
   if (finder.text().empty()) return std::optional<std::string>();
   return std::optional(std::move(finder.text()));

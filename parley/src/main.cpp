@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     if (!request) return finish(platform::unexpected(request.error()), hook_check ? 0 : kExitUsageError);
     return std::visit(Run{}, *request);
   } catch (const std::exception& error) {
-    parley::report_error(platform::Error::custom(platform::ErrorKind::Other,
-                                                 "unexpected failure: " + parley::shown(error.what())));
+    parley::report_error(
+        platform::Error::custom(platform::ErrorKind::Other, "unexpected failure: " + parley::shown(error.what())));
     return hook_check ? 0 : kExitRuntimeError;
   }
 }

@@ -21,9 +21,8 @@ using platform::ErrorKind;
 platform::Expected<std::string> message_name(std::string_view sender) {
   auto random = random_hex(8);
   if (!random) return platform::unexpected(std::move(random).error());
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+  const auto nanos =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   char prefix[48];
   std::snprintf(prefix, sizeof prefix, "%020lld-%010ld-", static_cast<long long>(nanos), process_id());
   return std::string(prefix) + *random + "-" + std::string(sender);

@@ -17,9 +17,9 @@ platform::Expected<void> run_send(const SendRequest& request) {
   if (!body) return platform::unexpected(std::move(body).error());
   if (*body && (*body)->ends_with('\n')) (*body)->pop_back();
   if (!*body || (*body)->size() > kMaxBodyBytes) {
-    return platform::unexpected(platform::Error::custom(
-        platform::ErrorKind::InvalidInput,
-        "the message body is larger than " + in_mib(kMaxBodyBytes) + "; nothing was sent"));
+    return platform::unexpected(
+        platform::Error::custom(platform::ErrorKind::InvalidInput,
+                                "the message body is larger than " + in_mib(kMaxBodyBytes) + "; nothing was sent"));
   }
   return enqueue(*session, request.sender, **body);
 }

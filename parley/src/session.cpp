@@ -14,8 +14,8 @@ namespace parley {
 namespace {
 
 platform::Unexpected no_such_session(std::string_view name, const std::string& why) {
-  return platform::unexpected(platform::Error::custom(
-      platform::ErrorKind::NotFound, "session " + in_quotes(name) + " does not exist (" + why + ")"));
+  return platform::unexpected(platform::Error::custom(platform::ErrorKind::NotFound,
+                                                      "session " + in_quotes(name) + " does not exist (" + why + ")"));
 }
 
 // parleyroom/ in the state folder; NotFound when either is missing.

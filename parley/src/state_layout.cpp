@@ -11,8 +11,7 @@ namespace parley {
 namespace {
 
 bool is_name_char(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '_' || c == '-';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
 }
 
 std::optional<std::string> non_empty_env(const char* name) {
@@ -36,8 +35,8 @@ bool is_safe_name(std::string_view name) noexcept {
 platform::Expected<std::filesystem::path> state_root() {
   if (const auto kiv_home = non_empty_env("KIV_HOME")) return path_from_utf8(*kiv_home);
   if (const auto home = non_empty_env("HOME")) return path_from_utf8(*home) / ".kiv";
-  return platform::unexpected(platform::Error::custom(
-      platform::ErrorKind::InvalidInput, "neither KIV_HOME nor HOME is set; no state folder"));
+  return platform::unexpected(
+      platform::Error::custom(platform::ErrorKind::InvalidInput, "neither KIV_HOME nor HOME is set; no state folder"));
 }
 
 }  // namespace parley

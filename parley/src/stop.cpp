@@ -44,8 +44,7 @@ platform::Expected<void> run_stop(const StopRequest& request) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return platform::unexpected(platform::Error::custom(
           platform::ErrorKind::Other, "the listener of session " + in_quotes(request.session) +
-                                          " did not exit within " + std::to_string(kStopWaitLimit.count()) +
-                                          " s"));
+                                          " did not exit within " + std::to_string(kStopWaitLimit.count()) + " s"));
     }
     std::this_thread::sleep_for(kLockPollInterval);
   }

@@ -6,9 +6,7 @@ namespace platform {
 
 namespace {
 
-BasicUnexpected<RunError> failed_at(RunStep step, Error error) {
-  return unexpected(RunError{step, std::move(error)});
-}
+BasicUnexpected<RunError> failed_at(RunStep step, Error error) { return unexpected(RunError{step, std::move(error)}); }
 
 }  // namespace
 

@@ -21,7 +21,7 @@ Step next_sequence(std::string_view bytes) noexcept {
   if (lead < 0x80) return {1, true};
 
   std::size_t trailing = 0;
-  unsigned char low = 0x80;   // allowed range of the second byte
+  unsigned char low = 0x80;  // allowed range of the second byte
   unsigned char high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     trailing = 1;

@@ -43,7 +43,10 @@ Options with(std::vector<std::string> filters, std::vector<std::string> skip = {
 
 TEST(SelectTests, AppliesFiltersSkipsAndIgnoredMode) {
   const std::vector<Case> cases = {
-      {"no filter keeps all, ignored marked", with({}), {"net::alpha", "net::alphabet", "disk::beta", "!disk::slow"}, 0},
+      {"no filter keeps all, ignored marked",
+       with({}),
+       {"net::alpha", "net::alphabet", "disk::beta", "!disk::slow"},
+       0},
       {"substring", with({"alpha"}), {"net::alpha", "net::alphabet"}, 2},
       {"any of several filters", with({"beta", "slow"}), {"disk::beta", "!disk::slow"}, 2},
       {"exact takes the whole name only", with({"net::alpha"}, {}, true), {"net::alpha"}, 3},
@@ -51,17 +54,24 @@ TEST(SelectTests, AppliesFiltersSkipsAndIgnoredMode) {
       {"skip by substring", with({}, {"alpha"}), {"disk::beta", "!disk::slow"}, 2},
       {"skip wins over filter", with({"net"}, {"bet"}), {"net::alpha"}, 3},
       {"exact skip", with({"net"}, {"net::alpha"}, true), {}, 4},
-      {"exact skip spares longer names", with({}, {"net::alpha"}, true), {"net::alphabet", "disk::beta", "!disk::slow"}, 1},
+      {"exact skip spares longer names",
+       with({}, {"net::alpha"}, true),
+       {"net::alphabet", "disk::beta", "!disk::slow"},
+       1},
       {"repeated skips", with({}, {"alpha", "beta"}), {"!disk::slow"}, 3},
       {"ignored only, flag lifted", with({}, {}, false, IgnoredTests::Only), {"disk::slow"}, 3},
       {"ignored only with a filter missing it", with({"net"}, {}, false, IgnoredTests::Only), {}, 4},
-      {"include ignored lifts the flag", with({"disk"}, {}, false, IgnoredTests::Include), {"disk::beta", "disk::slow"}, 2},
+      {"include ignored lifts the flag",
+       with({"disk"}, {}, false, IgnoredTests::Include),
+       {"disk::beta", "disk::slow"},
+       2},
       {"filter matching nothing", with({"nothing"}), {}, 4},
   };
   for (const auto& c : cases) {
     const Selection selection = select_tests(kTests, c.options);
     std::vector<std::string> names;
-    for (const auto& test : selection.tests) names.push_back((test.ignored ? "!" : "") + std::string(test.record->name));
+    for (const auto& test : selection.tests)
+      names.push_back((test.ignored ? "!" : "") + std::string(test.record->name));
     EXPECT_EQ(names, c.selected) << c.what;
     EXPECT_EQ(selection.filtered_out, c.filtered_out) << c.what;
   }

@@ -55,7 +55,8 @@ TEST(JsonReport, ListingGivesDiscoveryEvents) {
       "start_line":7,"start_col":6,"end_line":7,"end_col":11})"));
   EXPECT_EQ(parsed[2]["ignore"], true);
   EXPECT_EQ(parsed[2]["ignore_message"], "needs a disk");
-  EXPECT_EQ(parsed[3], json::parse(R"({"type":"suite","event":"completed","tests":2,"benchmarks":0,"total":2,"ignored":1})"));
+  EXPECT_EQ(parsed[3],
+            json::parse(R"({"type":"suite","event":"completed","tests":2,"benchmarks":0,"total":2,"ignored":1})"));
 }
 
 TEST(JsonReport, RunGivesOneCompactEventPerLine) {

@@ -32,8 +32,8 @@ TEST(XmlEscaped, MakesAnyTextSafeForXml) {
 
 TEST(XmlCheck, CatchesWhatParsersReject) {
   EXPECT_FALSE(selftest::xml_problem("<a x=\"1\"><b/>t &amp; &#10;</a>"));
-  for (const char* bad : {"<a>", "<a></b>", "<a>x & y</a>", "<a>]]></a>", "<a x=1/>", "<a/><b/>",
-                          "<a>\x01</a>", "<a x=\"<\"/>", "<a>&nbsp;</a>"}) {
+  for (const char* bad : {"<a>", "<a></b>", "<a>x & y</a>", "<a>]]></a>", "<a x=1/>", "<a/><b/>", "<a>\x01</a>",
+                          "<a x=\"<\"/>", "<a>&nbsp;</a>"}) {
     EXPECT_TRUE(selftest::xml_problem(bad)) << bad;
   }
 }
@@ -92,11 +92,16 @@ TEST(JunitReport, WritesAWellFormedDocumentAtTheEnd) {
   const std::string& xml = console.collected();
   EXPECT_EQ(selftest::xml_problem(xml), std::nullopt) << xml;
   EXPECT_NE(xml.find("<testsuite name=\"probe\" tests=\"3\" failures=\"1\" errors=\"0\" skipped=\"1\" time=\"1.600\">"),
-            std::string::npos) << xml;
-  EXPECT_NE(xml.find("<testcase classname=\"suite\" name=\"&lt;odd&gt; &amp; &quot;named&quot; &apos;test&apos; ]]&gt;\" time=\"1.500\">"),
-            std::string::npos) << xml;
-  EXPECT_NE(xml.find("<failure type=\"failure\" message=\"first &lt;line&gt;\">first &lt;line&gt;&#10;second ]]&gt; line</failure>"),
-            std::string::npos) << xml;
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"suite\" name=\"&lt;odd&gt; &amp; &quot;named&quot; &apos;test&apos; "
+                     "]]&gt;\" time=\"1.500\">"),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<failure type=\"failure\" message=\"first &lt;line&gt;\">first &lt;line&gt;&#10;second ]]&gt; "
+                     "line</failure>"),
+            std::string::npos)
+      << xml;
   EXPECT_NE(xml.find("<system-out>&#10;thread &apos;x&apos; (1) failed at a.cpp:1:2:&#10;"), std::string::npos) << xml;
   EXPECT_NE(xml.find("<testcase classname=\"integration\" name=\"passes\" time=\"0.000\"/>"), std::string::npos) << xml;
   EXPECT_EQ(xml.find("hidden without"), std::string::npos) << xml;
@@ -115,7 +120,8 @@ TEST(JunitReport, FailureTextIsTheTestsOwnThenTheHarnesssNote) {
       {Failed{"a haystack", "no needle"},
        "<failure type=\"failure\" message=\"a haystack\">a haystack&#10;no needle</failure>"},
       {TimedOut{""}, "<failure type=\"failure\" message=\"time limit exceeded\">time limit exceeded</failure>"},
-      {TimedOut{"expected"}, "<failure type=\"failure\" message=\"expected\">expected&#10;time limit exceeded</failure>"},
+      {TimedOut{"expected"},
+       "<failure type=\"failure\" message=\"expected\">expected&#10;time limit exceeded</failure>"},
   };
   for (const auto& c : cases) {
     Console console;

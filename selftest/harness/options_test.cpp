@@ -9,9 +9,7 @@
 namespace harness {
 namespace {
 
-platform::Expected<Options> parse(std::vector<std::string_view> arguments) {
-  return parse_options(arguments);
-}
+platform::Expected<Options> parse(std::vector<std::string_view> arguments) { return parse_options(arguments); }
 
 struct Accepted {
   std::vector<std::string_view> arguments;
@@ -21,15 +19,24 @@ struct Accepted {
 
 TEST(ParseOptions, AcceptsEachOptionInEachForm) {
   const std::vector<Accepted> cases = {
-      {{}, [](const Options& o) {
-         return o.filters.empty() && o.skip.empty() && !o.exact && !o.list &&
-                o.ignored == IgnoredTests::Skip && !o.test_threads && o.capture && !o.show_output &&
-                o.format == OutputFormat::Pretty && o.color == ColorChoice::Auto && !o.report_time &&
-                !o.ensure_time && !o.fail_fast && !o.help;
-       }, "defaults"},
-      {{"alpha", "beta"}, [](const Options& o) { return o.filters == std::vector<std::string>{"alpha", "beta"}; }, "filters"},
+      {{},
+       [](const Options& o) {
+         return o.filters.empty() && o.skip.empty() && !o.exact && !o.list && o.ignored == IgnoredTests::Skip &&
+                !o.test_threads && o.capture && !o.show_output && o.format == OutputFormat::Pretty &&
+                o.color == ColorChoice::Auto && !o.report_time && !o.ensure_time && !o.fail_fast && !o.help;
+       },
+       "defaults"},
+      {{"alpha", "beta"},
+       [](const Options& o) {
+         return o.filters == std::vector<std::string>{"alpha", "beta"};
+       },
+       "filters"},
       {{"--exact", "alpha"}, [](const Options& o) { return o.exact && o.filters.size() == 1; }, "--exact"},
-      {{"--skip", "a", "--skip=b"}, [](const Options& o) { return o.skip == std::vector<std::string>{"a", "b"}; }, "--skip repeats"},
+      {{"--skip", "a", "--skip=b"},
+       [](const Options& o) {
+         return o.skip == std::vector<std::string>{"a", "b"};
+       },
+       "--skip repeats"},
       {{"--skip=x=y"}, [](const Options& o) { return o.skip == std::vector<std::string>{"x=y"}; }, "value holding '='"},
       {{"--list"}, [](const Options& o) { return o.list; }, "--list"},
       {{"--ignored"}, [](const Options& o) { return o.ignored == IgnoredTests::Only; }, "--ignored"},
@@ -53,12 +60,18 @@ TEST(ParseOptions, AcceptsEachOptionInEachForm) {
       {{"--fail-fast"}, [](const Options& o) { return o.fail_fast; }, "--fail-fast"},
       {{"-h"}, [](const Options& o) { return o.help; }, "-h"},
       {{"--help"}, [](const Options& o) { return o.help; }, "--help"},
-      {{"--", "--list", "-q"}, [](const Options& o) {
+      {{"--", "--list", "-q"},
+       [](const Options& o) {
          return !o.list && o.format == OutputFormat::Pretty && o.filters == std::vector<std::string>{"--list", "-q"};
-       }, "-- ends options"},
-      {{"--list", "--", "--"}, [](const Options& o) { return o.list && o.filters == std::vector<std::string>{"--"}; }, "a second -- is a filter"},
+       },
+       "-- ends options"},
+      {{"--list", "--", "--"},
+       [](const Options& o) { return o.list && o.filters == std::vector<std::string>{"--"}; },
+       "a second -- is a filter"},
       {{"-"}, [](const Options& o) { return o.filters == std::vector<std::string>{"-"}; }, "lone dash is a filter"},
-      {{"--skip", "--list"}, [](const Options& o) { return !o.list && o.skip == std::vector<std::string>{"--list"}; }, "value that looks like an option"},
+      {{"--skip", "--list"},
+       [](const Options& o) { return !o.list && o.skip == std::vector<std::string>{"--list"}; },
+       "value that looks like an option"},
   };
   for (const auto& c : cases) {
     const auto parsed = parse(c.arguments);
@@ -111,8 +124,8 @@ TEST(Usage, NamesEveryOption) {
   const std::string text = usage("probe");
   EXPECT_TRUE(text.starts_with("Usage: probe [OPTIONS] [FILTERS...]\n"));
   for (const char* option : {"--exact", "--skip", "--list", "--ignored", "--include-ignored", "--test-threads",
-                             "--nocapture", "--no-capture", "--show-output", "--format", "-q, --quiet",
-                             "--color", "--report-time", "--ensure-time", "--fail-fast", "-h, --help"}) {
+                             "--nocapture", "--no-capture", "--show-output", "--format", "-q, --quiet", "--color",
+                             "--report-time", "--ensure-time", "--fail-fast", "-h, --help"}) {
     EXPECT_NE(text.find(option), std::string::npos) << option;
   }
 }
@@ -123,7 +136,8 @@ TEST(Usage, LinesEachHelpUpAtOneColumn) {
            "\nOptions:\n        --exact         Match filters and skip filters exactly, not as substrings\n",
            "\n        --skip FILTER   Skip tests whose names match FILTER (may be repeated)\n",
            // A head that reaches the column puts its help on the next line.
-           "\n        --test-threads N\n                        Run at most N tests at once (N > 0; default: the number\n"
+           "\n        --test-threads N\n                        Run at most N tests at once (N > 0; default: the "
+           "number\n"
            "                        of hardware threads)\n",
            "\n        --nocapture, --no-capture\n                        Let tests write",
            "\n    -q, --quiet         Same as --format terse\n",

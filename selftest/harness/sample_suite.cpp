@@ -21,9 +21,7 @@ namespace {
 using harness::Outcome;
 using harness::TestRecord;
 
-platform::Expected<int> missing_file() {
-  return platform::unexpected(platform::Error::from_errno(ENOENT));
-}
+platform::Expected<int> missing_file() { return platform::unexpected(platform::Error::from_errno(ENOENT)); }
 
 Outcome passes() { return harness::check_result(); }
 
@@ -60,9 +58,7 @@ Outcome fails_unequal() {
 
 Outcome gives_failure_outcome() { return Outcome::failure("sample outcome failure"); }
 
-Outcome throws_std_exception() {
-  throw std::runtime_error("sample exception");
-}
+Outcome throws_std_exception() { throw std::runtime_error("sample exception"); }
 
 // The helper thread fails and ends; the test itself goes on and passes.
 Outcome helper_thread_fails() {
@@ -124,10 +120,10 @@ constexpr TestRecord kIgnored = [] {
 }();
 constexpr TestRecord kShouldFail =
     with_expected(record("should_fail", should_fail_body), {harness::ExpectFailure::Any});
-constexpr TestRecord kShouldFailWithText = with_expected(
-    record("should_fail_with_text", should_fail_with_text), {harness::ExpectFailure::WithMessage, "needle"});
-constexpr TestRecord kShouldFailWrongText = with_expected(
-    record("should_fail_wrong_text", should_fail_wrong_text), {harness::ExpectFailure::WithMessage, "needle"});
+constexpr TestRecord kShouldFailWithText = with_expected(record("should_fail_with_text", should_fail_with_text),
+                                                         {harness::ExpectFailure::WithMessage, "needle"});
+constexpr TestRecord kShouldFailWrongText = with_expected(record("should_fail_wrong_text", should_fail_wrong_text),
+                                                          {harness::ExpectFailure::WithMessage, "needle"});
 constexpr TestRecord kShouldFailButPasses =
     with_expected(record("should_fail_but_passes", should_fail_but_passes), {harness::ExpectFailure::Any});
 constexpr TestRecord kBuildOnly = [] {
@@ -142,10 +138,22 @@ constexpr TestRecord kSlowUnit = [] {
 }();
 
 constexpr std::array<const TestRecord*, 17> kTests{
-    &kPasses,           &kSpeaks,           &kFailsWithError,      &kFailsWithMessage,
-    &kFailsUnexpected,  &kFailsAbsent,      &kFailsUnequal,        &kFailureOutcome,
-    &kThrows,           &kHelperThread,     &kIgnored,             &kShouldFail,
-    &kShouldFailWithText, &kShouldFailWrongText, &kShouldFailButPasses, &kBuildOnly,
+    &kPasses,
+    &kSpeaks,
+    &kFailsWithError,
+    &kFailsWithMessage,
+    &kFailsUnexpected,
+    &kFailsAbsent,
+    &kFailsUnequal,
+    &kFailureOutcome,
+    &kThrows,
+    &kHelperThread,
+    &kIgnored,
+    &kShouldFail,
+    &kShouldFailWithText,
+    &kShouldFailWrongText,
+    &kShouldFailButPasses,
+    &kBuildOnly,
     &kSlowUnit,
 };
 

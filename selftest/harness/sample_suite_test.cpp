@@ -42,8 +42,8 @@ std::string section_of(const std::string& out, const std::string& name) {
   if (start == std::string::npos) return "<no section>";
   const auto body = start + head.size();
   // Each output is followed by an empty line.
-  const auto end = std::min(out.find("\n---- ", body), std::min(out.find("\n\nfailures:\n", body),
-                                                                out.find("\n\nsuccesses:\n", body)));
+  const auto end = std::min(out.find("\n---- ", body),
+                            std::min(out.find("\n\nfailures:\n", body), out.find("\n\nsuccesses:\n", body)));
   return out.substr(body, end - body);
 }
 
@@ -57,8 +57,7 @@ std::string report_pattern(const std::string& thread, std::size_t line, const st
   const std::string source = R"(selftest/harness/sample_suite\.cpp:)";
 #endif
   return "\nthread '" + std::regex_replace(thread, special, R"(\$&)") + R"(' \(\d+\) failed at )" + source +
-         std::to_string(line) + R"(:\d+:\n)" +
-         std::regex_replace(message, special, R"(\$&)") + "\n";
+         std::to_string(line) + R"(:\d+:\n)" + std::regex_replace(message, special, R"(\$&)") + "\n";
 }
 
 const std::string kNoFile = "No such file or directory (os error 2, kind NotFound)";
@@ -86,8 +85,10 @@ TEST(SampleSuite, ReportsEachFailureFormWithItsPositionAndMessage) {
   for (const auto& form : forms) {
     // The section holds the first failure's report and nothing after it.
     const std::string section = section_of(run.out, form.name);
-    EXPECT_TRUE(std::regex_match(section, std::regex(report_pattern(form.name, source_line(form.snippet), form.message))))
-        << form.name << ":\n" << section;
+    EXPECT_TRUE(
+        std::regex_match(section, std::regex(report_pattern(form.name, source_line(form.snippet), form.message))))
+        << form.name << ":\n"
+        << section;
     EXPECT_TRUE(contains(run.out, "test " + form.name + " ... FAILED\n")) << form.name;
   }
   EXPECT_FALSE(contains(run.out, "not reached"));
@@ -102,10 +103,10 @@ TEST(SampleSuite, ReportsEachFailureFormWithItsPositionAndMessage) {
                        "      failure message: \"a haystack without it\"\n"
                        " expected substring: \"needle\""));
 
-  for (const char* line : {"test passes ... ok\n", "test helper_thread_fails ... ok\n",
-                           "test ignored_test ... ignored, sample reason\n", "test should_fail ... ok\n",
-                           "test should_fail_with_text ... ok\n", "test build_only_test - compile ... ok\n",
-                           "test should_fail_wrong_text ... FAILED\n", "test throws_std_exception ... FAILED\n"}) {
+  for (const char* line :
+       {"test passes ... ok\n", "test helper_thread_fails ... ok\n", "test ignored_test ... ignored, sample reason\n",
+        "test should_fail ... ok\n", "test should_fail_with_text ... ok\n", "test build_only_test - compile ... ok\n",
+        "test should_fail_wrong_text ... FAILED\n", "test throws_std_exception ... FAILED\n"}) {
     EXPECT_TRUE(contains(run.out, line)) << line;
   }
   EXPECT_FALSE(contains(run.out, "successes:")) << "passing output is shown only when asked";
@@ -124,7 +125,8 @@ TEST(SampleSuite, FailureOnAHelperThreadEndsThatThreadAloneAndLandsInTheCapture)
   EXPECT_EQ(run.status, 0) << run.out;
   const std::string section = section_of(run.out, "helper_thread_fails");
   EXPECT_TRUE(std::regex_match(section, std::regex(report_pattern("<unnamed>", source_line("\"helper thread gave up\""),
-                                                                   "helper thread gave up") + "test went on\n")))
+                                                                  "helper thread gave up") +
+                                                   "test went on\n")))
       << section;
   EXPECT_EQ(section_of(run.out, "speaks_and_passes"), "sample output\n");
   EXPECT_TRUE(contains(run.out, "\nsuccesses:\n    helper_thread_fails\n    speaks_and_passes\n")) << run.out;
@@ -134,8 +136,9 @@ TEST(SampleSuite, FailureOnAHelperThreadEndsThatThreadAloneAndLandsInTheCapture)
 TEST(SampleSuite, WithoutCaptureReportsGoStraightToStderr) {
   const auto run = run_suite({"--nocapture", "--exact", "fails_with_message"});
   EXPECT_EQ(run.status, 101);
-  EXPECT_TRUE(std::regex_match(run.err, std::regex(report_pattern("fails_with_message", source_line("\"sample value missing\""),
-                                                                   "sample value missing"))))
+  EXPECT_TRUE(
+      std::regex_match(run.err, std::regex(report_pattern("fails_with_message", source_line("\"sample value missing\""),
+                                                          "sample value missing"))))
       << run.err;
   EXPECT_FALSE(contains(run.out, "sample value missing")) << run.out;
   EXPECT_TRUE(contains(run.out, "\nfailures:\n    fails_with_message\n")) << run.out;
@@ -151,22 +154,37 @@ struct Case {
 TEST(SampleSuite, SelectionModesAndTiming) {
   const std::vector<Case> cases = {
       // One thread: the name goes out before the test runs, in list order.
-      {{"--test-threads", "1", "--exact", "passes", "speaks_and_passes"}, 0,
+      {{"--test-threads", "1", "--exact", "passes", "speaks_and_passes"},
+       0,
        {"\nrunning 2 tests\ntest passes ... ok\ntest speaks_and_passes ... ok\n",
         "test result: ok. 2 passed; 0 failed; 0 ignored; 15 filtered out; finished in "}},
-      {{"--ignored"}, 101, {"test ignored_test ... FAILED\n", "ignored test ran\n", "0 passed; 1 failed; 0 ignored; 16 filtered out"}},
-      {{"--include-ignored", "--exact", "ignored_test", "passes"}, 101, {"1 passed; 1 failed; 0 ignored; 15 filtered out"}},
-      {{"--exact", "ignored_test"}, 0, {"test ignored_test ... ignored, sample reason\n", "0 passed; 0 failed; 1 ignored; 16 filtered out"}},
-      {{"--skip", "fail", "--skip=throws", "--skip", "slow", "--skip", "ignored"}, 0, {"3 passed; 0 failed; 0 ignored; 14 filtered out"}},
-      {{"--fail-fast", "--test-threads=1"}, 101,
-       {"test fails_with_error ... FAILED\n", "2 passed; 1 failed; 0 ignored; 0 filtered out"}, {"test fails_with_message"}},
-      {{"--exact", "slow_unit_test", "--ensure-time"}, 101,
+      {{"--ignored"},
+       101,
+       {"test ignored_test ... FAILED\n", "ignored test ran\n", "0 passed; 1 failed; 0 ignored; 16 filtered out"}},
+      {{"--include-ignored", "--exact", "ignored_test", "passes"},
+       101,
+       {"1 passed; 1 failed; 0 ignored; 15 filtered out"}},
+      {{"--exact", "ignored_test"},
+       0,
+       {"test ignored_test ... ignored, sample reason\n", "0 passed; 0 failed; 1 ignored; 16 filtered out"}},
+      {{"--skip", "fail", "--skip=throws", "--skip", "slow", "--skip", "ignored"},
+       0,
+       {"3 passed; 0 failed; 0 ignored; 14 filtered out"}},
+      {{"--fail-fast", "--test-threads=1"},
+       101,
+       {"test fails_with_error ... FAILED\n", "2 passed; 1 failed; 0 ignored; 0 filtered out"},
+       {"test fails_with_message"}},
+      {{"--exact", "slow_unit_test", "--ensure-time"},
+       101,
        {"test slow_unit_test ... FAILED <0.", "note: time limit exceeded"}},
       {{"--exact", "slow_unit_test", "--report-time"}, 0, {"test slow_unit_test ... ok <0."}},
-      {{"-q", "--test-threads", "1", "--exact", "passes", "fails_absent"}, 101,
+      {{"-q", "--test-threads", "1", "--exact", "passes", "fails_absent"},
+       101,
        {"\nrunning 2 tests\n.F\n\nfailures:\n", "---- fails_absent stdout ----\n", "\nfailures:\n    fails_absent\n",
         "\ntest result: FAILED. 1 passed; 1 failed; 0 ignored; 15 filtered out;"}},
-      {{"--color", "always", "--exact", "passes"}, 0, {"test passes ... \x1b[32mok\x1b[0m\n", "test result: \x1b[32mok\x1b[0m. "}},
+      {{"--color", "always", "--exact", "passes"},
+       0,
+       {"test passes ... \x1b[32mok\x1b[0m\n", "test result: \x1b[32mok\x1b[0m. "}},
       {{"--exact", "passes"}, 0, {"test passes ... ok\n"}, {"\x1b["}},  // auto: stdout is a pipe
       {{"nothing_has_this_name"}, 0, {"\nrunning 0 tests\n", "0 passed; 0 failed; 0 ignored; 17 filtered out"}},
   };
@@ -213,9 +231,10 @@ TEST(SampleSuite, JsonEventsParseBack) {
 
   for (const auto& event : events) {
     if (event.value("name", "") == "fails_with_message" && event["event"] == "failed") {
-      EXPECT_TRUE(std::regex_match(event["stdout"].get<std::string>(),
-                                   std::regex(report_pattern("fails_with_message", source_line("\"sample value missing\""),
-                                                             "sample value missing"))));
+      EXPECT_TRUE(
+          std::regex_match(event["stdout"].get<std::string>(),
+                           std::regex(report_pattern("fails_with_message", source_line("\"sample value missing\""),
+                                                     "sample value missing"))));
       EXPECT_TRUE(event["exec_time"].is_number());
     }
   }
@@ -233,10 +252,13 @@ TEST(SampleSuite, JunitParsesBack) {
   const auto run = run_suite({"--format=junit"});
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(selftest::xml_problem(run.out), std::nullopt) << run.out;
-  EXPECT_TRUE(contains(run.out, "<testsuite name=\"harness_sample_suite\" tests=\"17\" failures=\"9\" errors=\"0\" skipped=\"1\" time=\""))
+  EXPECT_TRUE(contains(
+      run.out,
+      "<testsuite name=\"harness_sample_suite\" tests=\"17\" failures=\"9\" errors=\"0\" skipped=\"1\" time=\""))
       << run.out;
   EXPECT_TRUE(contains(run.out, "<testcase classname=\"integration\" name=\"passes\" time=\"")) << run.out;
-  EXPECT_TRUE(contains(run.out, "<failure type=\"failure\" message=\"sample value missing\">sample value missing</failure>"))
+  EXPECT_TRUE(
+      contains(run.out, "<failure type=\"failure\" message=\"sample value missing\">sample value missing</failure>"))
       << run.out;
   EXPECT_TRUE(contains(run.out, "<system-out>&#10;thread &apos;fails_with_message&apos; (")) << run.out;
   EXPECT_TRUE(contains(run.out, "<skipped message=\"sample reason\"/>")) << run.out;

@@ -62,9 +62,7 @@ std::string test_name(std::string_view what) {
 
 // A path inside the state folder as parley shows it, with the platform's
 // separator: native("pending/x") is pending\x on Windows.
-std::string native(const std::string& relative) {
-  return std::filesystem::path(relative).make_preferred().string();
-}
+std::string native(const std::string& relative) { return std::filesystem::path(relative).make_preferred().string(); }
 
 // One line, ending in its only "\n", of bounded length, with nothing in it a
 // terminal would act on.
@@ -89,75 +87,79 @@ const Env kNoEnvId = {{"PARLEY_SESSION_ID", ""}};
 std::vector<Case> cases() {
   const std::string huge_id(1 << 20, 'i');
   return {
-    {{}, "missing command", 2},
-    {{"bogus"}, "unknown command 'bogus'", 2},
-    {{"--verbose"}, "unknown option '--verbose'", 2},
-    {{"poll"}, "'poll' needs a session name", 2},
-    {{"poll", "s"}, "'poll' needs an action", 2},
-    {{"poll", "s", "watch"}, "unknown poll action 'watch'", 2},
-    {{"poll", "s", "listen", "--setup", "--loud"}, "unknown option '--loud' for 'poll listen'", 2},
-    {{"poll", "s", "listen", "extra"}, "unexpected argument 'extra' for 'poll listen'", 2},
-    {{"poll", "s", "listen", "--pulse-interval"}, "'--pulse-interval' needs a value", 2},
-    {{"poll", "s", "listen", "--pulse-interval", "0"}, kBadPulse, 2},
-    {{"poll", "s", "listen", "--pulse-interval", "-10"}, kBadPulse, 2},
-    {{"poll", "s", "listen", "--pulse-interval", "ten"}, kBadPulse, 2},
-    {{"poll", "s", "listen", "--pulse-interval", "10ms"}, kBadPulse, 2},
-    {{"poll", "s", "listen", "--pulse-interval", ""}, kBadPulse, 2},
-    {{"poll", "s", "listen", "--pulse-interval", "99999999999999999999"}, kBadPulse, 2},
-    {{"poll", "../x", "listen", "--setup"}, kBadName + " '../x'", 2},
-    {{"poll", "../../../escaped", "listen", "--setup"}, kBadName, 2},
-    {{"poll", "a/b", "listen", "--setup"}, kBadName, 2},
-    {{"poll", "..", "listen", "--setup"}, kBadName, 2},
-    {{"poll", ".", "listen", "--setup"}, kBadName, 2},
-    {{"poll", "", "listen", "--setup"}, kBadName, 2},
-    {{"poll", "two words", "listen", "--setup"}, kBadName, 2},
-    {{"poll", "caf\xc3\xa9", "listen", "--setup"}, kBadName + " 'caf\xc3\xa9'", 2},
-    {{"poll", kLongName, "listen", "--setup"}, kBadName, 2},
-    {{"poll", "absent", "listen"}, "session 'absent' does not exist", 1},
-    // An option where a name belongs is no name.
-    {{"poll", "--setup", "listen", "--setup"}, kBadName + " '--setup': " + kDashName, 2},
-    {{"poll", "--", "listen", "--setup"}, kBadName + " '--': " + kDashName, 2},
-    {{"poll", "-s", "listen"}, kBadName + " '-s': " + kDashName, 2},
-    {{"stop", "--bogus"}, kBadName + " '--bogus': " + kDashName, 2},
-    {{"send", "--", "r"}, kBadName + " '--': " + kDashName, 2, "body\n"},
-    {{"send", "s", "-r"}, "invalid sender name '-r': " + kDashName, 2, "body\n"},
-    // Control characters come out escaped, long text cut.
-    {{"stop", "two\nlines"}, kBadName + " 'two\\nlines'", 2},
-    {{"stop", "\x1b[2Jclear"}, kBadName + " '\\x1b[2Jclear'", 2},
-    {{"stop", "c1\xc2\x9b" "31m"}, kBadName + " 'c1\\xc2\\x9b31m'", 2},
-    // Well past the cut, and within the 32767 characters of a Windows command line.
-    {{"stop", std::string(20'000, 'x')}, " bytes cut]...", 2},
-    {{"send"}, "'send' needs a session name", 2},
-    {{"send", "s"}, "'send' needs a sender name", 2},
-    {{"send", "s", "r", "extra"}, "unexpected argument 'extra' for 'send'", 2},
-    {{"send", "../x", "r"}, kBadName + " '../x'", 2},
-    {{"send", "s", "../r"}, "invalid sender name '../r'", 2},
-    {{"send", "absent", "r"}, "session 'absent' does not exist", 1, "body\n"},
-    {{"stop"}, "'stop' needs a session name", 2},
-    {{"stop", "s", "extra"}, "unexpected argument 'extra' for 'stop'", 2},
-    {{"stop", "../x"}, kBadName + " '../x'", 2},
-    {{"stop", "absent"}, "session 'absent' does not exist", 1},
-    {{"send", "s", "r"}, "neither KIV_HOME nor HOME is set", 1, "body\n", {{"KIV_HOME", ""}, {"HOME", ""}}},
-    {{"poll", "s", "listen", "--setup"}, "neither KIV_HOME nor HOME is set", 1, {}, {{"KIV_HOME", ""}, {"HOME", ""}}},
-    // The hook check reports on stderr and still exits 0.
-    {{"hook-check", "extra"}, "unexpected argument 'extra' for 'hook-check'", 0},
-    {{"hook-check"}, "hook payload is not JSON", 0, "not json{"},
-    {{"hook-check"}, "hook payload is not JSON", 0, "{\"session_id\":\"abc\""},
-    {{"hook-check"}, "hook payload is not JSON", 0, "{\"session_id\":\"" + huge_id + "\n\"}"},
-    {{"hook-check"}, "hook payload is not a JSON object", 0, "[\"abc\"]"},
-    {{"hook-check"}, "hook payload's \"session_id\" is not a string", 0, "{\"session_id\":7}"},
-    {{"hook-check"}, "hook payload's \"session_id\" is not a string", 0, "{\"session_id\":\"a\",\"session_id\":[]}"},
-    {{"hook-check"}, "no session id", 0, "{}", kNoEnvId},
-    {{"hook-check"}, "no session id", 0, "", kNoEnvId},
-    {{"hook-check"}, "no session id", 0, "{\"session_id\":\"\"}", kNoEnvId},
-    {{"hook-check"}, "no session has id 'feed'", 0, "{\"session_id\":\"feed\"}"},
-    {{"hook-check"}, "no session has id 'feed'", 0, "{\"other\":{\"session_id\":\"inner\"},\"session_id\":\"feed\"}"},
-    {{"hook-check"}, "no session has id 'beef'", 0, "{}", {{"PARLEY_SESSION_ID", "beef"}}},
-    {{"hook-check"}, "no session has id 'beef'", 0, "{\"session_id\":\"\"}", {{"PARLEY_SESSION_ID", "beef"}}},
-    {{"hook-check"}, "no session has id '../x'", 0, "{\"session_id\":\"../x\"}"},
-    {{"hook-check"}, "no session has id 'line\\nbreak\\x1b[31m'", 0, "{\"session_id\":\"line\\nbreak\\u001b[31m\"}"},
-    {{"hook-check"}, " bytes cut]...", 0, "{\"session_id\":\"" + huge_id + "\"}"},
-    {{"hook-check"}, "the hook payload is larger than 16 MiB", 0, std::string(kBound + 1, ' ')},
+      {{}, "missing command", 2},
+      {{"bogus"}, "unknown command 'bogus'", 2},
+      {{"--verbose"}, "unknown option '--verbose'", 2},
+      {{"poll"}, "'poll' needs a session name", 2},
+      {{"poll", "s"}, "'poll' needs an action", 2},
+      {{"poll", "s", "watch"}, "unknown poll action 'watch'", 2},
+      {{"poll", "s", "listen", "--setup", "--loud"}, "unknown option '--loud' for 'poll listen'", 2},
+      {{"poll", "s", "listen", "extra"}, "unexpected argument 'extra' for 'poll listen'", 2},
+      {{"poll", "s", "listen", "--pulse-interval"}, "'--pulse-interval' needs a value", 2},
+      {{"poll", "s", "listen", "--pulse-interval", "0"}, kBadPulse, 2},
+      {{"poll", "s", "listen", "--pulse-interval", "-10"}, kBadPulse, 2},
+      {{"poll", "s", "listen", "--pulse-interval", "ten"}, kBadPulse, 2},
+      {{"poll", "s", "listen", "--pulse-interval", "10ms"}, kBadPulse, 2},
+      {{"poll", "s", "listen", "--pulse-interval", ""}, kBadPulse, 2},
+      {{"poll", "s", "listen", "--pulse-interval", "99999999999999999999"}, kBadPulse, 2},
+      {{"poll", "../x", "listen", "--setup"}, kBadName + " '../x'", 2},
+      {{"poll", "../../../escaped", "listen", "--setup"}, kBadName, 2},
+      {{"poll", "a/b", "listen", "--setup"}, kBadName, 2},
+      {{"poll", "..", "listen", "--setup"}, kBadName, 2},
+      {{"poll", ".", "listen", "--setup"}, kBadName, 2},
+      {{"poll", "", "listen", "--setup"}, kBadName, 2},
+      {{"poll", "two words", "listen", "--setup"}, kBadName, 2},
+      {{"poll", "caf\xc3\xa9", "listen", "--setup"}, kBadName + " 'caf\xc3\xa9'", 2},
+      {{"poll", kLongName, "listen", "--setup"}, kBadName, 2},
+      {{"poll", "absent", "listen"}, "session 'absent' does not exist", 1},
+      // An option where a name belongs is no name.
+      {{"poll", "--setup", "listen", "--setup"}, kBadName + " '--setup': " + kDashName, 2},
+      {{"poll", "--", "listen", "--setup"}, kBadName + " '--': " + kDashName, 2},
+      {{"poll", "-s", "listen"}, kBadName + " '-s': " + kDashName, 2},
+      {{"stop", "--bogus"}, kBadName + " '--bogus': " + kDashName, 2},
+      {{"send", "--", "r"}, kBadName + " '--': " + kDashName, 2, "body\n"},
+      {{"send", "s", "-r"}, "invalid sender name '-r': " + kDashName, 2, "body\n"},
+      // Control characters come out escaped, long text cut.
+      {{"stop", "two\nlines"}, kBadName + " 'two\\nlines'", 2},
+      {{"stop", "\x1b[2Jclear"}, kBadName + " '\\x1b[2Jclear'", 2},
+      {{"stop",
+        "c1\xc2\x9b"
+        "31m"},
+       kBadName + " 'c1\\xc2\\x9b31m'",
+       2},
+      // Well past the cut, and within the 32767 characters of a Windows command line.
+      {{"stop", std::string(20'000, 'x')}, " bytes cut]...", 2},
+      {{"send"}, "'send' needs a session name", 2},
+      {{"send", "s"}, "'send' needs a sender name", 2},
+      {{"send", "s", "r", "extra"}, "unexpected argument 'extra' for 'send'", 2},
+      {{"send", "../x", "r"}, kBadName + " '../x'", 2},
+      {{"send", "s", "../r"}, "invalid sender name '../r'", 2},
+      {{"send", "absent", "r"}, "session 'absent' does not exist", 1, "body\n"},
+      {{"stop"}, "'stop' needs a session name", 2},
+      {{"stop", "s", "extra"}, "unexpected argument 'extra' for 'stop'", 2},
+      {{"stop", "../x"}, kBadName + " '../x'", 2},
+      {{"stop", "absent"}, "session 'absent' does not exist", 1},
+      {{"send", "s", "r"}, "neither KIV_HOME nor HOME is set", 1, "body\n", {{"KIV_HOME", ""}, {"HOME", ""}}},
+      {{"poll", "s", "listen", "--setup"}, "neither KIV_HOME nor HOME is set", 1, {}, {{"KIV_HOME", ""}, {"HOME", ""}}},
+      // The hook check reports on stderr and still exits 0.
+      {{"hook-check", "extra"}, "unexpected argument 'extra' for 'hook-check'", 0},
+      {{"hook-check"}, "hook payload is not JSON", 0, "not json{"},
+      {{"hook-check"}, "hook payload is not JSON", 0, "{\"session_id\":\"abc\""},
+      {{"hook-check"}, "hook payload is not JSON", 0, "{\"session_id\":\"" + huge_id + "\n\"}"},
+      {{"hook-check"}, "hook payload is not a JSON object", 0, "[\"abc\"]"},
+      {{"hook-check"}, "hook payload's \"session_id\" is not a string", 0, "{\"session_id\":7}"},
+      {{"hook-check"}, "hook payload's \"session_id\" is not a string", 0, "{\"session_id\":\"a\",\"session_id\":[]}"},
+      {{"hook-check"}, "no session id", 0, "{}", kNoEnvId},
+      {{"hook-check"}, "no session id", 0, "", kNoEnvId},
+      {{"hook-check"}, "no session id", 0, "{\"session_id\":\"\"}", kNoEnvId},
+      {{"hook-check"}, "no session has id 'feed'", 0, "{\"session_id\":\"feed\"}"},
+      {{"hook-check"}, "no session has id 'feed'", 0, "{\"other\":{\"session_id\":\"inner\"},\"session_id\":\"feed\"}"},
+      {{"hook-check"}, "no session has id 'beef'", 0, "{}", {{"PARLEY_SESSION_ID", "beef"}}},
+      {{"hook-check"}, "no session has id 'beef'", 0, "{\"session_id\":\"\"}", {{"PARLEY_SESSION_ID", "beef"}}},
+      {{"hook-check"}, "no session has id '../x'", 0, "{\"session_id\":\"../x\"}"},
+      {{"hook-check"}, "no session has id 'line\\nbreak\\x1b[31m'", 0, "{\"session_id\":\"line\\nbreak\\u001b[31m\"}"},
+      {{"hook-check"}, " bytes cut]...", 0, "{\"session_id\":\"" + huge_id + "\"}"},
+      {{"hook-check"}, "the hook payload is larger than 16 MiB", 0, std::string(kBound + 1, ' ')},
   };
 }
 
@@ -196,7 +198,9 @@ TEST(ParleyBadInput, EachCaseGivesOneErrorLineItsStatusAndWritesNothingOutsideTh
 
 TEST(ParleyBadInput, AnArgumentThatIsNotUtf8ComesOutEscaped) {
   ToolHome home;
-  const auto result = home.run({"stop", "bad\xff" "byte"});
+  const auto result = home.run({"stop",
+                                "bad\xff"
+                                "byte"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out, "");
   EXPECT_NE(result.err.find(kBadName + " 'bad\\xffbyte'"), std::string::npos) << result.err;
@@ -285,8 +289,7 @@ void PrintTo(const NonMessage& row, std::ostream* out) { *out << row.what; }
 const char* const kPlanted = "00-planted";
 
 const std::vector<NonMessage> kNonMessages = {
-    {"fifo",
-     [](const ToolHome& home, const Outside&) { make_fifo(home.session_dir("s") / "pending" / kPlanted); },
+    {"fifo", [](const ToolHome& home, const Outside&) { make_fifo(home.session_dir("s") / "pending" / kPlanted); },
      "is a FIFO, not a regular file"},
     {"link to a device",
      [](const ToolHome& home, const Outside&) {
@@ -383,8 +386,8 @@ struct Planted {
   std::function<platform::Command(const ToolHome& home)> command;
   Input input;
   int status;
-  std::string error;          // in the one stderr line
-  bool message_kept = false;  // the queued message is still pending afterwards
+  std::string error;            // in the one stderr line
+  bool message_kept = false;    // the queued message is still pending afterwards
   std::string never_made = {};  // a path, relative to the home's root, that must not appear
 };
 
@@ -411,57 +414,53 @@ const std::string kAddressLimit = "ulimit -v 102400";
 
 std::vector<Planted> planted_cases() {
   return {
-    {"dangling listener.lock link",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "listener.lock", outside.dir() / "made-by-lock");
-     },
-     parley({"poll", "s", "listen", "--setup"}), "", 1, "listener.lock " + kLinkRefused, true,
-     "outside/made-by-lock"},
-    {"dangling listener.lock link, stop",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "listener.lock", outside.dir() / "made-by-lock");
-     },
-     parley({"stop", "s"}), "", 1, "listener.lock " + kLinkRefused, true, "outside/made-by-lock"},
-    {"session folder a link, send",
-     link_out(""), parley({"send", "s", "r"}), "sneaked\n", 1, native("parleyroom/s") + " " + kLinkRefused},
-    {"session folder a link, listen",
-     link_out(""), parley({"poll", "s", "listen", "--setup"}), "", 1, native("parleyroom/s") + " " + kLinkRefused},
-    {"session folder a link, stop",
-     link_out(""), parley({"stop", "s"}), "", 1, native("parleyroom/s") + " " + kLinkRefused},
-    {"session folder a link, hook check",
-     link_out(""), parley({"hook-check"}), "{\"session_id\":\"planted\"}", 0, "no session has id 'planted'"},
-    {"parleyroom a link",
-     [](const ToolHome& home, const Outside& outside) { replace_with_link(home.room(), outside.dir()); },
-     parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom " + kLinkRefused},
-    {"tmp a link, send",
-     link_out("tmp"), parley({"send", "s", "r"}), "sneaked\n", 1, "tmp " + kLinkRefused, true},
-    {"tmp a link, stop",
-     link_out("tmp"), parley({"stop", "s"}), "", 1, "tmp " + kLinkRefused, true},
-    {"pending a link, send",
-     link_out("pending"), parley({"send", "s", "r"}), "sneaked\n", 1, "pending " + kLinkRefused},
-    {"claimed a link, hook check",
-     link_out("claimed"), parley({"hook-check"}), "", 0, "claimed " + kLinkRefused, true},
-    {"claimed a link, listen",
-     link_out("claimed"), parley({"poll", "s", "listen", "--setup"}), "", 1, "claimed " + kLinkRefused, true},
-    {"info.json a link, listen without setup",
-     [](const ToolHome& home, const Outside& outside) {
-       replace_with_link(home.session_dir("s") / "info.json", outside.dir() / "info.json");
-     },
-     parley({"poll", "s", "listen"}), "", 1, "info.json " + kLinkRefused, true},
-    {"set-aside a link",
-     [](const ToolHome& home, const Outside& outside) {
-       std::filesystem::create_directories(home.session_dir("s") / "pending" / kPlanted);  // to be set aside
-       replace_with_link(home.session_dir("s") / "set-aside", outside.dir());
-     },
-     parley({"hook-check"}), "", 0, "set-aside " + kLinkRefused, true},
-    {"body over the bound",
-     [](const ToolHome&, const Outside&) {},
-     parley({"send", "s", "r"}), Input::repeated(kBound + 1, 'b', "\n"), 1,
-     "the message body is larger than 16 MiB; nothing was sent", true},
-    {"body far over the bound, address space limited",
-     [](const ToolHome&, const Outside&) {},
-     [](const ToolHome& home) { return home.shell(kAddressLimit + " && exec \"$0\" send s r", {}); },
-     Input::repeated(std::size_t{64} << 20, 'h'), 1, "the message body is larger than 16 MiB; nothing was sent", true},
+      {"dangling listener.lock link",
+       [](const ToolHome& home, const Outside& outside) {
+         replace_with_link(home.session_dir("s") / "listener.lock", outside.dir() / "made-by-lock");
+       },
+       parley({"poll", "s", "listen", "--setup"}), "", 1, "listener.lock " + kLinkRefused, true,
+       "outside/made-by-lock"},
+      {"dangling listener.lock link, stop",
+       [](const ToolHome& home, const Outside& outside) {
+         replace_with_link(home.session_dir("s") / "listener.lock", outside.dir() / "made-by-lock");
+       },
+       parley({"stop", "s"}), "", 1, "listener.lock " + kLinkRefused, true, "outside/made-by-lock"},
+      {"session folder a link, send", link_out(""), parley({"send", "s", "r"}), "sneaked\n", 1,
+       native("parleyroom/s") + " " + kLinkRefused},
+      {"session folder a link, listen", link_out(""), parley({"poll", "s", "listen", "--setup"}), "", 1,
+       native("parleyroom/s") + " " + kLinkRefused},
+      {"session folder a link, stop", link_out(""), parley({"stop", "s"}), "", 1,
+       native("parleyroom/s") + " " + kLinkRefused},
+      {"session folder a link, hook check", link_out(""), parley({"hook-check"}), "{\"session_id\":\"planted\"}", 0,
+       "no session has id 'planted'"},
+      {"parleyroom a link",
+       [](const ToolHome& home, const Outside& outside) { replace_with_link(home.room(), outside.dir()); },
+       parley({"send", "s", "r"}), "sneaked\n", 1, "parleyroom " + kLinkRefused},
+      {"tmp a link, send", link_out("tmp"), parley({"send", "s", "r"}), "sneaked\n", 1, "tmp " + kLinkRefused, true},
+      {"tmp a link, stop", link_out("tmp"), parley({"stop", "s"}), "", 1, "tmp " + kLinkRefused, true},
+      {"pending a link, send", link_out("pending"), parley({"send", "s", "r"}), "sneaked\n", 1,
+       "pending " + kLinkRefused},
+      {"claimed a link, hook check", link_out("claimed"), parley({"hook-check"}), "", 0, "claimed " + kLinkRefused,
+       true},
+      {"claimed a link, listen", link_out("claimed"), parley({"poll", "s", "listen", "--setup"}), "", 1,
+       "claimed " + kLinkRefused, true},
+      {"info.json a link, listen without setup",
+       [](const ToolHome& home, const Outside& outside) {
+         replace_with_link(home.session_dir("s") / "info.json", outside.dir() / "info.json");
+       },
+       parley({"poll", "s", "listen"}), "", 1, "info.json " + kLinkRefused, true},
+      {"set-aside a link",
+       [](const ToolHome& home, const Outside& outside) {
+         std::filesystem::create_directories(home.session_dir("s") / "pending" / kPlanted);  // to be set aside
+         replace_with_link(home.session_dir("s") / "set-aside", outside.dir());
+       },
+       parley({"hook-check"}), "", 0, "set-aside " + kLinkRefused, true},
+      {"body over the bound", [](const ToolHome&, const Outside&) {}, parley({"send", "s", "r"}),
+       Input::repeated(kBound + 1, 'b', "\n"), 1, "the message body is larger than 16 MiB; nothing was sent", true},
+      {"body far over the bound, address space limited", [](const ToolHome&, const Outside&) {},
+       [](const ToolHome& home) { return home.shell(kAddressLimit + " && exec \"$0\" send s r", {}); },
+       Input::repeated(std::size_t{64} << 20, 'h'), 1, "the message body is larger than 16 MiB; nothing was sent",
+       true},
   };
 }
 

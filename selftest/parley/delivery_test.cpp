@@ -67,8 +67,8 @@ TEST(ParleyDelivery, AMessageWhoseListenerWasKilledMidDeliveryComesOutWholeFromT
     ASSERT_TRUE(killed.child.kill());
     ASSERT_TRUE(killed.child.wait());
 
-    const std::string out = next == Next::Listener ? next_listener_output(home, "crash")
-                                                   : home.hook_check(payload_for(id));
+    const std::string out =
+        next == Next::Listener ? next_listener_output(home, "crash") : home.hook_check(payload_for(id));
     EXPECT_EQ(out.size(), body.size() + 1);
     EXPECT_TRUE(out == body + "\n") << "the body came out changed";
     EXPECT_TRUE(queue_empty(home, "crash"));
@@ -162,8 +162,8 @@ TEST(ParleyDelivery, AListenerThatCannotWriteGivesTheMessageBackAndExitsOneWithO
   auto status = listener.child.wait();
   ASSERT_TRUE(outputs && status);
   EXPECT_EQ(platform::exit_code(*status), 1);
-  EXPECT_EQ(outputs->stderr_bytes, "parley: error: the message stays queued: writing to standard output: " +
-                                       broken_pipe() + "\n");
+  EXPECT_EQ(outputs->stderr_bytes,
+            "parley: error: the message stays queued: writing to standard output: " + broken_pipe() + "\n");
   EXPECT_EQ(home.pending_count("mute"), 1U);
 
   EXPECT_EQ(home.hook_check(payload_for(id)), "kept\n");

@@ -23,9 +23,7 @@ constexpr int kSenders = 2;
 constexpr int kMessagesPerSender = 150;
 constexpr int kHookCheckers = 4;
 
-std::string body_of(int sender, int index) {
-  return "message-" + std::to_string(sender) + "-" + std::to_string(index);
-}
+std::string body_of(int sender, int index) { return "message-" + std::to_string(sender) + "-" + std::to_string(index); }
 
 // Runs a thread's work, failing the test on an exception rather than letting
 // it end the program, which would leave the children of the other threads

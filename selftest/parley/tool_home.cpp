@@ -161,8 +161,8 @@ RunResult ToolHome::run(const std::vector<std::string>& args, std::string_view i
 }
 
 RunResult ToolHome::run_command(const platform::Command& command, std::string_view input) {
-  auto child = must(spawn_for_output(platform::Command(command).stdin_mode(platform::StreamMode::Piped)),
-                    "spawning parley");
+  auto child =
+      must(spawn_for_output(platform::Command(command).stdin_mode(platform::StreamMode::Piped)), "spawning parley");
   Watchdog watchdog(child.pid(), kRunLimit);
   if (!input.empty()) {
     auto in = child.take_stdin();
@@ -181,8 +181,8 @@ RunResult ToolHome::run_command(const platform::Command& command, std::string_vi
 }
 
 Listener ToolHome::start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env) const {
-  const std::vector<std::string> args = {"poll", session, "listen", "--setup", "--pulse-interval",
-                                         std::to_string(pulse.count())};
+  const std::vector<std::string> args = {
+      "poll", session, "listen", "--setup", "--pulse-interval", std::to_string(pulse.count())};
   auto child = must(spawn(command(args, env)
                               .stdin_mode(platform::StreamMode::Empty)
                               .stdout_mode(platform::StreamMode::Piped)
@@ -292,8 +292,6 @@ bool eventually(const std::function<bool()>& done, std::chrono::milliseconds lim
   }
 }
 
-std::string payload_for(std::string_view session_id) {
-  return "{\"session_id\":\"" + std::string(session_id) + "\"}";
-}
+std::string payload_for(std::string_view session_id) { return "{\"session_id\":\"" + std::string(session_id) + "\"}"; }
 
 }  // namespace parley_test

@@ -55,8 +55,7 @@ class ToolHome {
   // /bin/sh running `script` with parley as $0 and `args` as $1...: for what
   // a Command cannot set up itself (a closed stream, a resource limit). POSIX
   // only: on Windows it throws.
-  platform::Command shell(const std::string& script, const std::vector<std::string>& args,
-                          const Env& env = {}) const;
+  platform::Command shell(const std::string& script, const std::vector<std::string>& args, const Env& env = {}) const;
 
   // Runs parley to its end with `input` on its standard input.
   RunResult run(const std::vector<std::string>& args, std::string_view input = {}, const Env& env = {}) const;
@@ -72,8 +71,7 @@ class ToolHome {
   Listener start_listener(const std::string& session, std::chrono::milliseconds pulse, const Env& env = {}) const;
 
   // Waits up to `limit` for the session's info.json and returns its "session_id".
-  std::string session_id(std::string_view session,
-                         std::chrono::milliseconds limit = std::chrono::seconds(2)) const;
+  std::string session_id(std::string_view session, std::chrono::milliseconds limit = std::chrono::seconds(2)) const;
 
   // "send <session> tester" with the body and a "\n"; throws unless it exits 0.
   void send(const std::string& session, std::string_view body) const;

@@ -103,7 +103,8 @@ int hook_check() {
   const std::string behaviour = env_value(L"CHILD_TOOL_HOOK", "");
   const std::string input = read_all_stdin();
   if (behaviour == "invalid-utf8") {
-    say("a\xFF" "b");
+    say("a\xFF"
+        "b");
     return 0;
   }
   if (behaviour == "flood-stderr") flood(0, 1 << 20);

@@ -21,11 +21,11 @@ TEST(NanosSinceEpoch, CountsWholeNanosecondsAndIsZeroBeforeTheEpoch) {
     const char* expected;
   };
   const Case cases[] = {
-      {0, 0, "0"},                      // at the epoch
+      {0, 0, "0"},  // at the epoch
       {0, 100, "100"},
       {1, 5, "1000000005"},
       {1, 0, "1000000000"},
-      {-1, 999'999'999, "0"},           // 1 ns before the epoch, as timespec holds it
+      {-1, 999'999'999, "0"},  // 1 ns before the epoch, as timespec holds it
       {-1'000'000, 0, "0"},
       {1'700'000'000, 123'456'789, "1700000000123456789"},
       // Beyond 64 bits: the count must not wrap.

@@ -19,7 +19,8 @@ TEST(ErrorDescription, NamesMessageCodeAndKind) {
   };
   const Case cases[] = {
       {Error::from_errno(ENOENT), ErrorKind::NotFound, "No such file or directory (os error 2, kind NotFound)"},
-      {Error::from_errno(EACCES), ErrorKind::PermissionDenied, "Permission denied (os error 13, kind PermissionDenied)"},
+      {Error::from_errno(EACCES), ErrorKind::PermissionDenied,
+       "Permission denied (os error 13, kind PermissionDenied)"},
       {Error::from_errno(EPIPE), ErrorKind::BrokenPipe, "Broken pipe (os error 32, kind BrokenPipe)"},
       {Error::from_errno(ECHILD), ErrorKind::Other, "No child processes (os error 10, kind Other)"},
       {Error::custom(ErrorKind::InvalidInput, "argument holds a NUL byte"), ErrorKind::InvalidInput,

@@ -71,10 +71,8 @@ TEST(ProcessStreams, PipesWorkWhileThisProcessHasStandardStreamsClosed) {
     std::string expected_out;
   };
   const Case cases[] = {
-      {{0}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{1}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{2}, StreamMode::Piped, StreamMode::Piped, "ping"},
-      {{0, 1, 2}, StreamMode::Piped, StreamMode::Piped, "ping"},
+      {{0}, StreamMode::Piped, StreamMode::Piped, "ping"},   {{1}, StreamMode::Piped, StreamMode::Piped, "ping"},
+      {{2}, StreamMode::Piped, StreamMode::Piped, "ping"},   {{0, 1, 2}, StreamMode::Piped, StreamMode::Piped, "ping"},
       {{0, 1, 2}, StreamMode::Empty, StreamMode::Empty, ""},
   };
   for (const auto& c : cases) {

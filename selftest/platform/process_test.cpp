@@ -38,10 +38,25 @@ using selftest::tool;
 TEST(ProcessStart, ArgumentsArriveOneByOneUnchanged) {
   // Quotes and backslashes in every position that Windows' command-line
   // splitting treats apart; on POSIX they pass as they are.
-  const std::vector<std::string> arguments = {
-      "plain", "with spaces", "", "tab\there", "\xC3\xBC", "\"", "\"quoted\"", "a\"b", "back\\slash",
-      "trailing\\", "spaced trailing\\", "\\\\server\\share", "slashes before quote\\\"",
-      "two\\\\\"", "\\", " lead", "trail ", "\"\"", "new\nline"};
+  const std::vector<std::string> arguments = {"plain",
+                                              "with spaces",
+                                              "",
+                                              "tab\there",
+                                              "\xC3\xBC",
+                                              "\"",
+                                              "\"quoted\"",
+                                              "a\"b",
+                                              "back\\slash",
+                                              "trailing\\",
+                                              "spaced trailing\\",
+                                              "\\\\server\\share",
+                                              "slashes before quote\\\"",
+                                              "two\\\\\"",
+                                              "\\",
+                                              " lead",
+                                              "trail ",
+                                              "\"\"",
+                                              "new\nline"};
   std::string expected;
   std::vector<std::string> command{"args"};
   for (const auto& argument : arguments) {
@@ -215,16 +230,16 @@ TEST(ProcessCollect, ARunToCompletionNamesTheStepThatFailed) {
     ErrorKind kind;
   };
   Case cases[] = {
-      {"input without a stdin pipe", tool({"exit", "0"}), "x", [](Child&) {}, platform::RunStep::WriteInput,
-       ErrorKind::InvalidInput},
-      {"input to a child that has closed its stdin", tool({"close-stdin"}).stdin_mode(StreamMode::Piped), "x",
-       [](Child& child) { selftest::await_end_behind_the_handle(child.pid()); }, platform::RunStep::WriteInput,
-       ErrorKind::BrokenPipe},
+    {"input without a stdin pipe", tool({"exit", "0"}), "x", [](Child&) {}, platform::RunStep::WriteInput,
+     ErrorKind::InvalidInput},
+    {"input to a child that has closed its stdin", tool({"close-stdin"}).stdin_mode(StreamMode::Piped), "x",
+     [](Child& child) { selftest::await_end_behind_the_handle(child.pid()); }, platform::RunStep::WriteInput,
+     ErrorKind::BrokenPipe},
 #if !defined(_WIN32)
-      // POSIX alone: no one but the handle can reap a Windows process.
-      {"a child reaped behind the handle's back", tool({"exit", "0"}), "",
-       [](Child& child) { ASSERT_EQ(::waitpid(child.pid(), nullptr, 0), child.pid()); }, platform::RunStep::Wait,
-       ErrorKind::Other},
+    // POSIX alone: no one but the handle can reap a Windows process.
+    {"a child reaped behind the handle's back", tool({"exit", "0"}), "",
+     [](Child& child) { ASSERT_EQ(::waitpid(child.pid(), nullptr, 0), child.pid()); }, platform::RunStep::Wait,
+     ErrorKind::Other},
 #endif
   };
   for (auto& c : cases) {
@@ -302,16 +317,16 @@ TEST(ProcessWait, ExitCodes) {
     std::int32_t exit_code;
   };
   const Case cases[] = {
-      {{"exit", "0"}, 0, {}, 0},
-      {{"exit", "3"}, 3, {}, 3},
-      {{"exit", "255"}, 255, {}, 255},
+    {{"exit", "0"}, 0, {}, 0},
+    {{"exit", "3"}, 3, {}, 3},
+    {{"exit", "255"}, 255, {}, 255},
 #if defined(_WIN32)
-      // Every end has a code, its 32 bits taken as they are.
-      {{"exit", "256"}, 256, {}, 256},
-      {{"exit", "0xC0000005"}, static_cast<int>(0xC0000005), {}, static_cast<std::int32_t>(0xC0000005)},
-      {{"exit", "0xFFFFFFFF"}, -1, {}, -1},
+    // Every end has a code, its 32 bits taken as they are.
+    {{"exit", "256"}, 256, {}, 256},
+    {{"exit", "0xC0000005"}, static_cast<int>(0xC0000005), {}, static_cast<std::int32_t>(0xC0000005)},
+    {{"exit", "0xFFFFFFFF"}, -1, {}, -1},
 #else
-      {{"kill-self"}, {}, SIGKILL, -1},
+    {{"kill-self"}, {}, SIGKILL, -1},
 #endif
   };
   for (const auto& c : cases) {

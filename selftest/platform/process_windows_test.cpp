@@ -58,7 +58,8 @@ TEST(ProcessEnvironment, ANameSetReplacesTheEntryOfThatNameInAnyLetterCase) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::unique_ptr<selftest::ScopedEnv>> inherited;
-    for (const auto& [name, value] : c.inherited) inherited.push_back(std::make_unique<selftest::ScopedEnv>(name, value));
+    for (const auto& [name, value] : c.inherited)
+      inherited.push_back(std::make_unique<selftest::ScopedEnv>(name, value));
     auto command = tool({"env"});
     for (const auto& [name, value] : c.sets) command.env(name, value);
     const auto listing = run(command).out;

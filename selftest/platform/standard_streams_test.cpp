@@ -13,7 +13,8 @@ TEST(DuplicateStandardOutput, IsANewDescriptorOfTheSameFileClosedOnExec) {
   auto fd = platform::duplicate_standard_output();
   ASSERT_TRUE(fd) << fd.error().description();
   EXPECT_NE(fd->get(), STDOUT_FILENO);
-  struct stat ours {}, theirs {};
+  struct stat ours {
+  }, theirs{};
   ASSERT_EQ(::fstat(fd->get(), &ours), 0);
   ASSERT_EQ(::fstat(STDOUT_FILENO, &theirs), 0);
   EXPECT_EQ(ours.st_dev, theirs.st_dev);

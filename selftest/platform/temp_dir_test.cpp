@@ -58,8 +58,7 @@ TEST_F(TempDirTest, CreationFailsWhenTheTempDirectoryIsUnusable) {
   // The system's wording differs between Windows and Wine: the code decides.
   const Case cases[] = {
       {"missing", scratch() / "missing", platform::ErrorKind::NotFound, "(os error 3, kind NotFound)"},
-      {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::NotFound,
-       "(os error 3, kind NotFound)"},
+      {"under a file", scratch() / "plain_file" / "sub", platform::ErrorKind::NotFound, "(os error 3, kind NotFound)"},
   };
 #else
   const Case cases[] = {

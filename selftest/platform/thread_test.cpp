@@ -33,7 +33,8 @@ TEST(SetCurrentThreadName, KeepsWhatTheSystemHoldsCutAtACharacterBoundary) {
       {"exactly_15_char", "exactly_15_char"},
       {"stream_and_hook_check_deliver_exactly_once", "stream_and_hook"},
       // "é" is two bytes: the 15th byte would split the eighth one.
-      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
       {"abcdefghijklmn\xE2\x82\xAC", "abcdefghijklmn"},  // a three-byte "€" from byte 15 on
   };
   for (const auto& c : cases) {

@@ -42,7 +42,10 @@ const std::vector<Vector> kVectors = {
     {"empty", "", ""},
     {"ascii with NUL and controls", std::string("a\0b\r\n\x7F", 6), std::string("a\0b\r\n\x7F", 6)},
     {"byte-order mark stays", "\xEF\xBB\xBFx", "\xEF\xBB\xBFx"},
-    {"FF between letters", "a\xFF" "b", "a" + kFffd + "b"},
+    {"FF between letters",
+     "a\xFF"
+     "b",
+     "a" + kFffd + "b"},
     {"C3 before an ascii byte", "\xC3(", kFffd + "("},
     {"F0 80 is two subparts", "\xF0\x80", kFffd + kFffd},
     {"surrogate ED A0 80", "\xED\xA0\x80", repeat(kFffd, 3)},
@@ -52,8 +55,7 @@ const std::vector<Vector> kVectors = {
      "a" + repeat(kFffd, 3) + "b" + kFffd + "c" + repeat(kFffd, 2) + "d"},
     {"non-shortest forms", "\xC0\xAF\xE0\x80\xBF\xF0\x81\x82\x41", repeat(kFffd, 8) + "A"},
     {"surrogates", "\xED\xA0\x80\xED\xBF\xBF\xED\xAF\x41", repeat(kFffd, 8) + "A"},
-    {"beyond U+10FFFF", "\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42",
-     repeat(kFffd, 5) + "A" + repeat(kFffd, 2) + "B"},
+    {"beyond U+10FFFF", "\xF4\x91\x92\x93\xFF\x41\x80\xBF\x42", repeat(kFffd, 5) + "A" + repeat(kFffd, 2) + "B"},
     {"truncated sequences", "\xE1\x80\xE2\xF0\x91\x92\xF1\xBF\x41", repeat(kFffd, 4) + "A"},
     {"lone continuation bytes", "\x80\xBF", repeat(kFffd, 2)},
     {"C0 C1 never lead", "\xC0\x80\xC1\xBF", repeat(kFffd, 4)},
@@ -172,10 +174,9 @@ TEST(Utf8Replacement, AgreesWithReferenceOnRandomInput) {
   const ReferenceDecoder reference;
   // Bytes near every boundary of Table 3-7, so that ill-formed and
   // well-formed sequences both come up often.
-  const std::vector<unsigned char> interesting = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
-                                                  0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC,
-                                                  0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5,
-                                                  0xF7, 0xFE, 0xFF};
+  const std::vector<unsigned char> interesting = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF,
+                                                  0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE,
+                                                  0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xFE, 0xFF};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> pieces_of(0, 6);
   std::uniform_int_distribution<int> run_length(0, 19);

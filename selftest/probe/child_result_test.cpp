@@ -26,14 +26,14 @@ TEST(ChildResult, GivesBothOutputsAndTheExitCode) {
     std::string out, err;
   };
   Case cases[] = {
-      {tool({"flood", "70000", "300000"}), 0, std::string(70000, 'o'), std::string(300000, 'e')},
-      {tool({"exit", "3"}), 3, "", ""},
+    {tool({"flood", "70000", "300000"}), 0, std::string(70000, 'o'), std::string(300000, 'e')},
+    {tool({"exit", "3"}), 3, "", ""},
 #if defined(_WIN32)
-      // Every end has a code there, taken bit for bit.
-      {tool({"exit", "0xFFFFFFFF"}), -1, "", ""},
-      {tool({"exit", "0xC0000005"}), static_cast<std::int32_t>(0xC0000005u), "", ""},
+    // Every end has a code there, taken bit for bit.
+    {tool({"exit", "0xFFFFFFFF"}), -1, "", ""},
+    {tool({"exit", "0xC0000005"}), static_cast<std::int32_t>(0xC0000005u), "", ""},
 #else
-      {tool({"kill-self"}), -1, "", ""},
+    {tool({"kill-self"}), -1, "", ""},
 #endif
   };
   for (auto& c : cases) {
@@ -55,7 +55,8 @@ TEST(ChildResult, AFailedWaitComesBackForTheCallerToReport) {
   int raw = 0;
   ASSERT_EQ(::waitpid(child->pid(), &raw, 0), child->pid());  // reaped behind the handle's back
 
-  platform::Expected<probe::ChildResult> result = platform::unexpected(platform::Error::custom(platform::ErrorKind::Other, ""));
+  platform::Expected<probe::ChildResult> result =
+      platform::unexpected(platform::Error::custom(platform::ErrorKind::Other, ""));
   const auto raised = selftest::run_capturing([&] { result = probe::collect_result(*child); });
   EXPECT_FALSE(raised.failed);
   ASSERT_FALSE(result);

@@ -29,8 +29,7 @@ std::string read(const fs::path& path) {
 }
 
 std::size_t entries_in(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 std::string five_pieces(std::string_view p) {
@@ -146,8 +145,7 @@ TEST_F(MakeHomeTest, AnUnusableTempDirectoryFailsWithTheStandardTextAndLeavesNot
     EXPECT_TRUE(expected.starts_with(std::string(harness::kUnexpectedErrorText) + ": ")) << expected;
     EXPECT_TRUE(expected.ends_with(c.description)) << expected;
 #else
-    const std::string expected =
-        std::string(harness::kUnexpectedErrorText) + ": " + c.description;
+    const std::string expected = std::string(harness::kUnexpectedErrorText) + ": " + c.description;
     EXPECT_EQ(raised.message, expected);
 #endif
     // The caller's step, not a line of the piece.

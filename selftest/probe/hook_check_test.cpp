@@ -26,7 +26,11 @@ TEST(HookPayload, IsCompactJsonWithTheIdAsAString) {
       {"UTF-8 passes unchanged", "s\xC3\xA9\xE2\x82\xAC", "{\"session_id\":\"s\xC3\xA9\xE2\x82\xAC\"}"},
       {"a quote and a backslash cannot break out", R"(a"b\c)", R"({"session_id":"a\"b\\c"})"},
       {"control characters are escaped", "a\nb\x01", R"({"session_id":"a\nb\u0001"})"},
-      {"invalid UTF-8 becomes U+FFFD", "a\xFF" "b", "{\"session_id\":\"a\xEF\xBF\xBD" "b\"}"},
+      {"invalid UTF-8 becomes U+FFFD",
+       "a\xFF"
+       "b",
+       "{\"session_id\":\"a\xEF\xBF\xBD"
+       "b\"}"},
   };
   for (const auto& c : cases) EXPECT_EQ(probe::hook_payload(c.id), c.payload) << c.what;
   EXPECT_EQ(probe::hook_payload("").size(), 17u);
@@ -87,7 +91,9 @@ TEST(HookCheck, FloodedStderrIsReadAndDropped) {
 TEST(HookCheck, OutputIsTextWithInvalidUtf8Replaced) {
   const auto outcome = hook_check("s", "invalid-utf8");
   ASSERT_FALSE(outcome.raised.failed) << outcome.raised.message;
-  EXPECT_EQ(outcome.result.output, "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(outcome.result.output,
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
@@ -98,13 +104,14 @@ TEST(HookCheck, AFailedStartFailsWithItsOwnMessage) {
     std::string message;
   };
   const Case cases[] = {
-      {"NUL in the id", RECORDING_PARLEY_PATH, "a\0b"s, "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
+    {"NUL in the id", RECORDING_PARLEY_PATH, "a\0b"s,
+     "spawn hook-check failed: environment value holds a NUL byte (kind InvalidInput)"},
 #if defined(_WIN32)
-      // Windows and Wine word it differently: the code and the kind decide.
-      {"no executable", "C:\\nonexistent\\parley.exe", "s", "(os error 3, kind NotFound)"},
+    // Windows and Wine word it differently: the code and the kind decide.
+    {"no executable", "C:\\nonexistent\\parley.exe", "s", "(os error 3, kind NotFound)"},
 #else
-      {"no executable", "/nonexistent/parley", "s",
-       "spawn hook-check failed: No such file or directory (os error 2, kind NotFound)"},
+    {"no executable", "/nonexistent/parley", "s",
+     "spawn hook-check failed: No such file or directory (os error 2, kind NotFound)"},
 #endif
   };
   for (const auto& c : cases) {

@@ -45,15 +45,30 @@ TEST(Launcher, TheTestsEnvironmentOnTopOfTheInheritedOne) {
     std::string expected;
   };
   const Case cases[] = {
-      {"only the three are added, in order", {"PATH=/usr/bin", "LANG=C"}, "/tmp/h", {},
+      {"only the three are added, in order",
+       {"PATH=/usr/bin", "LANG=C"},
+       "/tmp/h",
+       {},
        "PATH=/usr/bin\nLANG=C\nHOME=/tmp/h\nUSERPROFILE=/tmp/h\nKIV_HOME=/tmp/h/.kiv\n"},
-      {"inherited ones are replaced in place", {"HOME=/old", "X=1", "USERPROFILE=/old", "KIV_HOME=/old/.kiv"},
-       "/tmp/h", {}, "HOME=/tmp/h\nX=1\nUSERPROFILE=/tmp/h\nKIV_HOME=/tmp/h/.kiv\n"},
-      {"an extra KIV_HOME wins", {}, "/tmp/h", {{"KIV_HOME", "/elsewhere"}},
+      {"inherited ones are replaced in place",
+       {"HOME=/old", "X=1", "USERPROFILE=/old", "KIV_HOME=/old/.kiv"},
+       "/tmp/h",
+       {},
+       "HOME=/tmp/h\nX=1\nUSERPROFILE=/tmp/h\nKIV_HOME=/tmp/h/.kiv\n"},
+      {"an extra KIV_HOME wins",
+       {},
+       "/tmp/h",
+       {{"KIV_HOME", "/elsewhere"}},
        "HOME=/tmp/h\nUSERPROFILE=/tmp/h\nKIV_HOME=/elsewhere\n"},
-      {"of two extras with one name the later wins", {}, "/tmp/h", {{"X", "1"}, {"Y", "y"}, {"X", "2"}},
+      {"of two extras with one name the later wins",
+       {},
+       "/tmp/h",
+       {{"X", "1"}, {"Y", "y"}, {"X", "2"}},
        "HOME=/tmp/h\nUSERPROFILE=/tmp/h\nKIV_HOME=/tmp/h/.kiv\nX=2\nY=y\n"},
-      {"a home ending in / gives one separator", {}, "/tmp/h/", {},
+      {"a home ending in / gives one separator",
+       {},
+       "/tmp/h/",
+       {},
        "HOME=/tmp/h/\nUSERPROFILE=/tmp/h/\nKIV_HOME=/tmp/h/.kiv\n"},
   };
   for (const auto& c : cases) {
@@ -161,11 +176,26 @@ TEST(Launcher, AFailedStartFailsTheTestWithItsDescription) {
     std::string message;
   };
   const Case cases[] = {
-      {"no executable", "/nonexistent/parley", {}, {}, "spawn failed: No such file or directory (os error 2, kind NotFound)"},
-      {"NUL in an argument", CHILD_TOOL_PATH, {"a\0b"s}, {}, "spawn failed: argument holds a NUL byte (kind InvalidInput)"},
-      {"NUL in a name", CHILD_TOOL_PATH, {}, {{"A\0B"s, "v"}},
+      {"no executable",
+       "/nonexistent/parley",
+       {},
+       {},
+       "spawn failed: No such file or directory (os error 2, kind NotFound)"},
+      {"NUL in an argument",
+       CHILD_TOOL_PATH,
+       {"a\0b"s},
+       {},
+       "spawn failed: argument holds a NUL byte (kind InvalidInput)"},
+      {"NUL in a name",
+       CHILD_TOOL_PATH,
+       {},
+       {{"A\0B"s, "v"}},
        "spawn failed: environment name holds a NUL byte or \"=\" (kind InvalidInput)"},
-      {"NUL in a value", CHILD_TOOL_PATH, {}, {{"A", "v\0w"s}}, "spawn failed: environment value holds a NUL byte (kind InvalidInput)"},
+      {"NUL in a value",
+       CHILD_TOOL_PATH,
+       {},
+       {{"A", "v\0w"s}},
+       "spawn failed: environment value holds a NUL byte (kind InvalidInput)"},
   };
   for (const auto& c : cases) {
     selftest::ScopedParleyPath path(c.path);

@@ -57,20 +57,27 @@ TEST(Launcher, EachOfTheThreeReplacesAnInheritedNameInAnyLetterCase) {
        "C:\\h",
        {},
        {"HOME=C:\\h", "USERPROFILE=C:\\h", "KIV_HOME=C:\\h\\.kiv"}},
-      {"a home ending in a backslash gives one separator", {}, "C:\\h\\", {},
+      {"a home ending in a backslash gives one separator",
+       {},
+       "C:\\h\\",
+       {},
        {"HOME=C:\\h\\", "USERPROFILE=C:\\h\\", "KIV_HOME=C:\\h\\.kiv"}},
       {"an extra kiv_home wins over the test's and the inherited one",
        {{"KIV_HOME", "C:\\old"}},
        "C:\\h",
        {{"kiv_home", "D:\\elsewhere"}},
        {"HOME=C:\\h", "USERPROFILE=C:\\h", "kiv_home=D:\\elsewhere"}},
-      {"non-ASCII home", {}, "C:\\caf\xC3\xA9", {},
+      {"non-ASCII home",
+       {},
+       "C:\\caf\xC3\xA9",
+       {},
        {"HOME=C:\\caf\xC3\xA9", "USERPROFILE=C:\\caf\xC3\xA9", "KIV_HOME=C:\\caf\xC3\xA9\\.kiv"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<std::unique_ptr<selftest::ScopedEnv>> inherited;
-    for (const auto& [name, value] : c.inherited) inherited.push_back(std::make_unique<selftest::ScopedEnv>(name, value));
+    for (const auto& [name, value] : c.inherited)
+      inherited.push_back(std::make_unique<selftest::ScopedEnv>(name, value));
     const std::string listing =
         run_to_end(probe::spawn_parley(std::filesystem::path(selftest::windows::wide(c.home)), {"env"}, c.extra));
     const char* names[] = {"HOME", "USERPROFILE", "KIV_HOME"};
@@ -109,8 +116,15 @@ TEST(Launcher, AFailedStartFailsTheTestWithItsDescription) {
   const Case cases[] = {
       // Windows and Wine word it differently: the code and the kind decide.
       {"no executable", "C:\\nonexistent\\parley.exe", {}, {}, "(os error 3, kind NotFound)"},
-      {"NUL in an argument", CHILD_TOOL_PATH, {"a\0b"s}, {}, "spawn failed: argument holds a NUL byte (kind InvalidInput)"},
-      {"NUL in a value", CHILD_TOOL_PATH, {}, {{"A", "v\0w"s}},
+      {"NUL in an argument",
+       CHILD_TOOL_PATH,
+       {"a\0b"s},
+       {},
+       "spawn failed: argument holds a NUL byte (kind InvalidInput)"},
+      {"NUL in a value",
+       CHILD_TOOL_PATH,
+       {},
+       {{"A", "v\0w"s}},
        "spawn failed: environment value holds a NUL byte (kind InvalidInput)"},
   };
   for (const auto& c : cases) {

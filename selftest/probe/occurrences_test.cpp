@@ -16,7 +16,7 @@ TEST(CountOccurrences, CountsNonOverlappingMatchesLeftToRight) {
       {"RACE_1\n", "RACE_1", 1},
       {"RACE_1\nRACE_1\n", "RACE_1", 2},
       {"delivered: RACE_1 (again RACE_1)", "RACE_1", 2},
-      {"aaaaa", "aa", 2},     // resumes after each match
+      {"aaaaa", "aa", 2},  // resumes after each match
       {"abab", "aba", 1},
       {"RACE_10", "RACE_1", 1},  // a longer marker still holds the shorter one
       {"RACE_", "RACE_1", 0},

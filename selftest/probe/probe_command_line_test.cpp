@@ -22,7 +22,7 @@ bool contains(const std::string& text, std::string_view part) { return text.find
 struct Case {
   std::vector<std::string> arguments;
   int status;
-  std::string out;       // a fragment stdout holds, or its whole text when `whole`
+  std::string out;  // a fragment stdout holds, or its whole text when `whole`
   bool whole = false;
   std::string err = {};  // a fragment of stderr; a failed parse also checks it is one "error: " line
 };
@@ -46,10 +46,13 @@ TEST(ProbeCommandLine, StatusAndOutputOfEachCommandLine) {
       {{"--list", "--ignored"}, 0, "\n0 tests, 0 benchmarks\n", true},
       {{"--list", "--", "--list"}, 0, "\n0 tests, 0 benchmarks\n", true},
       // These select nothing, so nothing runs.
-      {{"no_test_has_this_name"}, 0, "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 1 filtered out; finished in "},
+      {{"no_test_has_this_name"},
+       0,
+       "\nrunning 0 tests\n\ntest result: ok. 0 passed; 0 failed; 0 ignored; 1 filtered out; finished in "},
       {{"--exact", "stream_and_hook"}, 0, "0 passed; 0 failed; 0 ignored; 1 filtered out;"},
       {{"--ignored"}, 0, "0 passed; 0 failed; 0 ignored; 1 filtered out;"},
-      {{"--skip", std::string(kName), "--format=json"}, 0,
+      {{"--skip", std::string(kName), "--format=json"},
+       0,
        "{\"type\":\"suite\",\"event\":\"started\",\"test_count\":0}\n{\"type\":\"suite\",\"event\":\"ok\",\"passed\":0,"
        "\"failed\":0,\"ignored\":0,\"filtered_out\":1,\"exec_time\":"},
       // Options that cannot be parsed: one error line, nothing on stdout.
@@ -86,7 +89,8 @@ TEST(ProbeCommandLine, ListingToAFullDeviceEndsWith101) {
   for (const char* format : {"pretty", "json"}) {
     const auto run = run_program(TANDEM_PROBE, {"--list", "--format", format}, "/dev/full");
     EXPECT_EQ(run.status, 101) << format;
-    EXPECT_EQ(run.err, "error: failed to write to standard output: No space left on device (os error 28, kind Other)\n");
+    EXPECT_EQ(run.err,
+              "error: failed to write to standard output: No space left on device (os error 28, kind Other)\n");
   }
 }
 
@@ -98,7 +102,8 @@ TEST(ProbeCommandLine, JsonListingGivesTheNamesPlaceInTheSource) {
   std::istringstream lines(run.out);
   for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(events.size(), 3u);
-  EXPECT_EQ(events[2], nlohmann::json::parse(R"({"type":"suite","event":"completed","tests":1,"benchmarks":0,"total":1,"ignored":0})"));
+  EXPECT_EQ(events[2], nlohmann::json::parse(
+                           R"({"type":"suite","event":"completed","tests":1,"benchmarks":0,"total":1,"ignored":0})"));
 
   const auto& test = events[1];
   EXPECT_EQ(test["event"], "discovered");
@@ -134,7 +139,8 @@ TEST(ProbeCommandLine, RunReportsTheOneTest) {
   for (std::string line; std::getline(lines, line);) events.push_back(nlohmann::json::parse(line));
   ASSERT_EQ(events.size(), 4u) << run.out;
   EXPECT_EQ(events[0], nlohmann::json::parse(R"({"type":"suite","event":"started","test_count":1})"));
-  EXPECT_EQ(events[1], nlohmann::json::parse(R"({"type":"test","event":"started","name":")" + std::string(kName) + "\"}"));
+  EXPECT_EQ(events[1],
+            nlohmann::json::parse(R"({"type":"test","event":"started","name":")" + std::string(kName) + "\"}"));
   EXPECT_EQ(events[2]["name"], kName);
   EXPECT_EQ(events[2]["event"], "ok") << events[2].dump();
   EXPECT_EQ(run.status, 0);

@@ -35,12 +35,12 @@ namespace {
 using namespace std::chrono_literals;
 
 struct Case {
-  const char* name;          // SCRIPTED_PARLEY_CASE
-  int status;                // the probe's exit status
-  std::string step;          // a failure's report names the line of the scenario that holds this
-  std::vector<std::string> report;  // fragments of stdout, each must appear
-  std::vector<std::string> runs;    // fragments of the scripted runs' log
-  std::vector<std::string> absent_runs;  // commands that must not have run
+  const char* name;                       // SCRIPTED_PARLEY_CASE
+  int status;                             // the probe's exit status
+  std::string step;                       // a failure's report names the line of the scenario that holds this
+  std::vector<std::string> report;        // fragments of stdout, each must appear
+  std::vector<std::string> runs;          // fragments of the scripted runs' log
+  std::vector<std::string> absent_runs;   // commands that must not have run
   std::chrono::milliseconds at_least{0};  // the waits the run must have gone through
   std::chrono::milliseconds at_most{std::chrono::hours(1)};  // ended before a wait ran out
 };
@@ -66,7 +66,14 @@ const std::string kVerdictStep = "harness::assert_equal(stream_count + hook_coun
 const std::string kInfoStep = "probe::read_session_id(";
 
 const Case kCases[] = {
-    {"listener_once", 0, "", {"test stream_and_hook_check_deliver_exactly_once ... ok"}, {"send", "stop"}, {}, {}, kBeforeTheWatchEnds},
+    {"listener_once",
+     0,
+     "",
+     {"test stream_and_hook_check_deliver_exactly_once ... ok"},
+     {"send", "stop"},
+     {},
+     {},
+     kBeforeTheWatchEnds},
     {"hook_once",
      0,
      "",
@@ -85,7 +92,8 @@ const Case kCases[] = {
     {"neither",
      101,
      kVerdictStep,
-     {kVerdict + "stream_count=0 hook_count=0 (expected total=1)\nstream stdout: \nhook stdout: \n  actual: 0\nexpected: 1\n"},
+     {kVerdict +
+      "stream_count=0 hook_count=0 (expected total=1)\nstream stdout: \nhook stdout: \n  actual: 0\nexpected: 1\n"},
      {"stop"},
      {},
      std::chrono::milliseconds(500 + 50 + 2000)},
@@ -96,20 +104,41 @@ const Case kCases[] = {
     {"no_final_newline", 0, "", {"... ok"}, {}, {}},
     {"exits_early", 0, "", {"... ok"}, {"stop"}, {}},
     {"info_absent", 101, kInfoStep, not_found("info.json missing"), {}, {"send"}},
-    {"info_invalid_utf8", 101, kInfoStep, {"info.json missing: stream did not contain valid UTF-8 (kind InvalidData)\n"}, {}, {"send"}},
+    {"info_invalid_utf8",
+     101,
+     kInfoStep,
+     {"info.json missing: stream did not contain valid UTF-8 (kind InvalidData)\n"},
+     {},
+     {"send"}},
     {"info_array", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
     {"info_string", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
     {"info_number", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
     {"info_null", 101, kInfoStep, {"session_id field missing\n"}, {}, {"send"}},
-    {"info_trailing", 101, kInfoStep, {"info.json parse: [json.exception.parse_error.101] parse error at line 1, column 30"}, {}, {"send"}},
+    {"info_trailing",
+     101,
+     kInfoStep,
+     {"info.json parse: [json.exception.parse_error.101] parse error at line 1, column 30"},
+     {},
+     {"send"}},
     {"info_huge_number",
      101,
      kInfoStep,
-     {"info.json parse: [json.exception.out_of_range.406] number overflow parsing '1e999' at line 2, column 9 (kind Json)\n"},
+     {"info.json parse: [json.exception.out_of_range.406] number overflow parsing '1e999' at line 2, column 9 (kind "
+      "Json)\n"},
      {},
      {"send"}},
-    {"info_nul", 101, kInfoStep, {"info.json parse: unexpected NUL byte at line 1, column 19 (kind Json)\n"}, {}, {"send"}},
-    {"info_bom", 101, kInfoStep, {"info.json parse: unexpected byte-order mark at line 1, column 1 (kind Json)\n"}, {}, {"send"}},
+    {"info_nul",
+     101,
+     kInfoStep,
+     {"info.json parse: unexpected NUL byte at line 1, column 19 (kind Json)\n"},
+     {},
+     {"send"}},
+    {"info_bom",
+     101,
+     kInfoStep,
+     {"info.json parse: unexpected byte-order mark at line 1, column 1 (kind Json)\n"},
+     {},
+     {"send"}},
     {"info_empty_id", 0, "", {"... ok"}, {"hook-check id=[] payload=[{\"session_id\":\"\"}]"}, {}},
     {"info_nul_id",
      101,
@@ -277,8 +306,8 @@ TEST_P(ProbeScenario, EndsAsTheCaseSays) {
 
   EXPECT_EQ(run.status, c.status) << run.stdout_text << run.stderr_text;
   for (const std::string& fragment : c.report) {
-    EXPECT_NE(run.stdout_text.find(fragment), std::string::npos)
-        << "missing [" << fragment << "] in:\n" << run.stdout_text;
+    EXPECT_NE(run.stdout_text.find(fragment), std::string::npos) << "missing [" << fragment << "] in:\n"
+                                                                 << run.stdout_text;
   }
   if (!c.step.empty()) expect_step(run.stdout_text, c.step);
   const std::string runs = read_all(log() / "runs");
@@ -345,10 +374,10 @@ TEST_F(ProbeOutcome, UnusableTemporaryFolderFailsTheHomeAtItsStep) {
 // How a Windows probe can be ended from outside mid-run.
 struct EndCase {
   const char* name;
-  unsigned long console_event;      // the console event the handler gets; none: TerminateProcess
+  unsigned long console_event;  // the console event the handler gets; none: TerminateProcess
   const char* scripted_case;
-  std::string after;                // the probe is ended once the runs' log holds this,
-  std::chrono::milliseconds pause;  // and this much later
+  std::string after;                     // the probe is ended once the runs' log holds this,
+  std::chrono::milliseconds pause;       // and this much later
   std::vector<std::string> absent_runs;  // the steps the end came before
 };
 
@@ -417,8 +446,7 @@ TEST_F(ProbeOutcome, SigchldIgnoredByTheParentFailsTheSendsWaitAndSignalsThatPid
   const ProbeRun run = finish(*child, started);
 
   EXPECT_EQ(run.status, 101);
-  EXPECT_NE(run.stdout_text.find("wait send failed: No child processes (os error 10, kind Other)\n"),
-            std::string::npos)
+  EXPECT_NE(run.stdout_text.find("wait send failed: No child processes (os error 10, kind Other)\n"), std::string::npos)
       << run.stdout_text;
   const std::string runs = read_all(log() / "runs");
   const auto sends = logged_pids(runs, "send");
@@ -435,8 +463,8 @@ struct SignalCase {
   const char* name;
   int signal;
   const char* scripted_case;
-  std::string after;                // the probe is signalled once the runs' log holds this,
-  std::chrono::milliseconds pause;  // and this much later
+  std::string after;                     // the probe is signalled once the runs' log holds this,
+  std::chrono::milliseconds pause;       // and this much later
   std::vector<std::string> absent_runs;  // the steps the signal came before
 };
 

@@ -80,7 +80,9 @@ class ReapedChildRelease : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  bool signalled(int pid) const { return ("\n" + signalled()).find("\n" + std::to_string(pid) + " ") != std::string::npos; }
+  bool signalled(int pid) const {
+    return ("\n" + signalled()).find("\n" + std::to_string(pid) + " ") != std::string::npos;
+  }
 
  private:
   platform::TempDir scratch_ = platform::TempDir::create().value();

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
   const std::string input = listener ? "" : std::string(std::istreambuf_iterator<char>(std::cin), {});
 
   if (does == "invalid-utf8") {
-    std::cout << "a\xFF" "b";
+    std::cout << "a\xFF"
+                 "b";
     return 0;
   }
   if (does == "flood-stderr") std::cerr << std::string(1 << 20, 'e') << std::flush;

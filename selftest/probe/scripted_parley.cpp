@@ -132,9 +132,7 @@ std::string stream_lines(const std::string& body) {
   return body + "\n";
 }
 
-bool listener_delivers() {
-  return !(is_case("hook_once") || is_case("neither") || is_case("after_watch"));
-}
+bool listener_delivers() { return !(is_case("hook_once") || is_case("neither") || is_case("after_watch")); }
 
 void print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);

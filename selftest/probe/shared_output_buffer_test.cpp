@@ -62,8 +62,9 @@ TEST(SharedOutputBuffer, LongTextKeepsEveryLineInOrder) {
 TEST(SharedOutputBuffer, FailureOnTheCollectorSideFailsEveryLaterCopy) {
   auto buffer = SharedOutputBuffer::create();
   buffer->append_line("before");
-  auto holder = harness::spawn_thread_with_capture(std::nullopt, std::make_shared<harness::Capture>(),
-                                                   [buffer] { SharedOutputBufferTestAccess::fail_under_lock(*buffer); });
+  auto holder = harness::spawn_thread_with_capture(std::nullopt, std::make_shared<harness::Capture>(), [buffer] {
+    SharedOutputBufferTestAccess::fail_under_lock(*buffer);
+  });
   ASSERT_TRUE(holder);
   ASSERT_EQ(holder->join(), harness::ThreadOutcome::Failed);
 

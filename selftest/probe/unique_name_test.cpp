@@ -35,8 +35,7 @@ TEST(FormatUniqueName, JoinsPrefixPidAndCountInPlainDecimal) {
 
 TEST(FormatUniqueName, AReadingBeforeTheEpochCountsZero) {
   EXPECT_EQ(probe::format_unique_name("body", 8, platform::nanos_since_epoch(0, 0)), "body_8_0");
-  EXPECT_EQ(probe::format_unique_name("body", 8, platform::nanos_since_epoch(-1, 999'999'900)),
-            "body_8_0");
+  EXPECT_EQ(probe::format_unique_name("body", 8, platform::nanos_since_epoch(-1, 999'999'900)), "body_8_0");
 }
 
 // The count's text back as a reading: its last nine digits are the nanoseconds.

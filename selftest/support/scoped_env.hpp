@@ -27,9 +27,7 @@ class ScopedEnv {
  private:
 #if defined(_WIN32)
   static std::optional<std::string> get(const std::string& name) { return windows::get_env(name); }
-  static void set(const std::string& name, const std::optional<std::string>& value) {
-    windows::set_env(name, value);
-  }
+  static void set(const std::string& name, const std::optional<std::string>& value) { windows::set_env(name, value); }
 #else
   static std::optional<std::string> get(const std::string& name) {
     const char* old = std::getenv(name.c_str());

@@ -9,8 +9,7 @@ platform::Expected<ChildResult> collect_result(platform::Child& child, std::stri
                                                std::source_location where) {
   auto run = child.run_to_completion(input);
   if (run) {
-    return ChildResult{platform::exit_code(run->status), std::move(run->stdout_bytes),
-                       std::move(run->stderr_bytes)};
+    return ChildResult{platform::exit_code(run->status), std::move(run->stdout_bytes), std::move(run->stderr_bytes)};
   }
   platform::RunError failure = std::move(run).error();
   switch (failure.step) {

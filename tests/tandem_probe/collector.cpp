@@ -23,8 +23,8 @@ void stream_collector(std::shared_ptr<SharedOutputBuffer> buffer, platform::Uniq
   }
 }
 
-harness::JoinHandle start_collector(std::shared_ptr<SharedOutputBuffer> buffer,
-                                    platform::UniqueFd listener_output, std::source_location where) {
+harness::JoinHandle start_collector(std::shared_ptr<SharedOutputBuffer> buffer, platform::UniqueFd listener_output,
+                                    std::source_location where) {
   // When no thread starts, the callable dies inside spawn_thread, releasing
   // the reference and closing the read end before the failure is raised.
   return harness::expect(

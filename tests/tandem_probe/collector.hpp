@@ -18,8 +18,7 @@ void stream_collector(std::shared_ptr<SharedOutputBuffer> buffer, platform::Uniq
 // Starts stream_collector on an unnamed thread that inherits the test's
 // capture; fails the test with "failed to spawn thread". The thread's own
 // failures name the caller's position too, where the collector was started.
-harness::JoinHandle start_collector(std::shared_ptr<SharedOutputBuffer> buffer,
-                                    platform::UniqueFd listener_output,
+harness::JoinHandle start_collector(std::shared_ptr<SharedOutputBuffer> buffer, platform::UniqueFd listener_output,
                                     std::source_location where = std::source_location::current());
 
 }  // namespace probe

@@ -28,9 +28,7 @@ Home make_home(std::source_location where) {
   Home home(harness::unwrap(platform::TempDir::create(), where));
   const auto claude = home.path() / ".claude";
   harness::unwrap(platform::create_dir_all(claude), where);
-  harness::unwrap(platform::write_file(claude / "settings.json",
-                                       settings_json(parley_executable_setting())),
-                  where);
+  harness::unwrap(platform::write_file(claude / "settings.json", settings_json(parley_executable_setting())), where);
   harness::unwrap(platform::write_file(claude / "LIVE_AGENT_IDS.json", kLiveAgentIdsJson), where);
   return home;
 }

@@ -17,19 +17,21 @@ std::shared_ptr<SharedOutputBuffer> SharedOutputBuffer::create() {
 }
 
 void SharedOutputBuffer::append_line(std::string_view line, std::source_location where) {
-  with_lock([this, line] {
-    const std::size_t bytes = line.size() + 1;
-    // A line and its "\n" stay in one piece; the first piece grows on its own,
-    // so a short text takes no more room than it needs.
-    if (pieces_.empty() || (!pieces_.back().empty() && pieces_.back().size() + bytes > kPieceBytes)) {
-      const bool first = pieces_.empty();
-      pieces_.emplace_back();
-      if (!first) pieces_.back().reserve(bytes > kPieceBytes ? bytes : kPieceBytes);
-    }
-    pieces_.back().append(line);
-    pieces_.back().push_back('\n');
-    size_ += bytes;
-  }, where);
+  with_lock(
+      [this, line] {
+        const std::size_t bytes = line.size() + 1;
+        // A line and its "\n" stay in one piece; the first piece grows on its own,
+        // so a short text takes no more room than it needs.
+        if (pieces_.empty() || (!pieces_.back().empty() && pieces_.back().size() + bytes > kPieceBytes)) {
+          const bool first = pieces_.empty();
+          pieces_.emplace_back();
+          if (!first) pieces_.back().reserve(bytes > kPieceBytes ? bytes : kPieceBytes);
+        }
+        pieces_.back().append(line);
+        pieces_.back().push_back('\n');
+        size_ += bytes;
+      },
+      where);
 }
 
 std::string SharedOutputBuffer::copy_out(std::source_location where) {

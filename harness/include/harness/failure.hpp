@@ -32,8 +32,7 @@ struct Failure {
 [[noreturn]] void fail_unexpected(const platform::Error& error,
                                   std::source_location where = std::source_location::current());
 [[noreturn]] void fail_absent(std::source_location where = std::source_location::current());
-[[noreturn]] void fail_unequal(std::string_view message, std::string_view actual,
-                               std::string_view expected,
+[[noreturn]] void fail_unequal(std::string_view message, std::string_view actual, std::string_view expected,
                                std::source_location where = std::source_location::current());
 
 // The message for an ordinary exception that reached a thread's boundary.
@@ -65,14 +64,12 @@ T expect(std::optional<T>&& value, std::string_view message,
 }
 
 template <class T>
-T unwrap(platform::Expected<T>&& result,
-         std::source_location where = std::source_location::current()) {
+T unwrap(platform::Expected<T>&& result, std::source_location where = std::source_location::current()) {
   if (!result) fail_unexpected(result.error(), where);
   return std::move(result).value();
 }
 
-inline void unwrap(platform::Expected<void>&& result,
-                   std::source_location where = std::source_location::current()) {
+inline void unwrap(platform::Expected<void>&& result, std::source_location where = std::source_location::current()) {
   if (!result) fail_unexpected(result.error(), where);
 }
 

@@ -24,8 +24,8 @@ struct ThreadState;
 std::shared_ptr<ThreadState> make_thread_state();
 // Runs the body on the new thread: sets its name and capture, catches a
 // failure at the boundary and records the outcome.
-void run_thread_body(ThreadState& state, std::optional<std::string> name,
-                     std::shared_ptr<Capture> capture, void (*invoke)(void*), void* body) noexcept;
+void run_thread_body(ThreadState& state, std::optional<std::string> name, std::shared_ptr<Capture> capture,
+                     void (*invoke)(void*), void* body) noexcept;
 ThreadOutcome outcome_of(const ThreadState& state) noexcept;
 platform::Error thread_start_error(const std::system_error& error);
 }  // namespace detail
@@ -44,8 +44,7 @@ class JoinHandle {
  private:
   template <class F>
   friend platform::Expected<JoinHandle> spawn_thread_with_capture(std::optional<std::string> name,
-                                                                  std::shared_ptr<Capture> capture,
-                                                                  F body);
+                                                                  std::shared_ptr<Capture> capture, F body);
 
   JoinHandle(std::thread thread, std::shared_ptr<detail::ThreadState> state) noexcept
       : thread_(std::move(thread)), state_(std::move(state)) {}
@@ -62,11 +61,9 @@ platform::Expected<JoinHandle> spawn_thread_with_capture(std::optional<std::stri
                                                          std::shared_ptr<Capture> capture, F body) {
   auto state = detail::make_thread_state();
   try {
-    std::thread thread([state, name = std::move(name), capture = std::move(capture),
-                        body = std::move(body)]() mutable {
+    std::thread thread([state, name = std::move(name), capture = std::move(capture), body = std::move(body)]() mutable {
       detail::run_thread_body(
-          *state, std::move(name), std::move(capture),
-          [](void* f) { (*static_cast<F*>(f))(); }, &body);
+          *state, std::move(name), std::move(capture), [](void* f) { (*static_cast<F*>(f))(); }, &body);
       // The body's owned values go with the lambda, before the thread ends.
     });
     return JoinHandle(std::move(thread), std::move(state));

@@ -12,8 +12,7 @@ using Event = nlohmann::ordered_json;
 
 class JsonFormatter final : public Formatter {
  public:
-  JsonFormatter(Console& console, FormatSettings settings)
-      : console_(console), settings_(std::move(settings)) {}
+  JsonFormatter(Console& console, FormatSettings settings) : console_(console), settings_(std::move(settings)) {}
 
   void list(std::span<const SelectedTest> tests) override {
     emit({{"type", "suite"}, {"event", "discovery"}});
@@ -55,10 +54,18 @@ class JsonFormatter final : public Formatter {
       std::string_view message;
     };
     const Said said = std::visit(Overloaded{
-                                     [](const Passed&) { return Said{"ok", ""}; },
-                                     [](const Failed& failed) { return Said{"failed", failed.note}; },
-                                     [](const Ignored& ignored) { return Said{"ignored", ignored.message}; },
-                                     [](const TimedOut&) { return Said{"failed", kTimeLimitNote}; },
+                                     [](const Passed&) {
+                                       return Said{"ok", ""};
+                                     },
+                                     [](const Failed& failed) {
+                                       return Said{"failed", failed.note};
+                                     },
+                                     [](const Ignored& ignored) {
+                                       return Said{"ignored", ignored.message};
+                                     },
+                                     [](const TimedOut&) {
+                                       return Said{"failed", kTimeLimitNote};
+                                     },
                                  },
                                  finished.result);
     Event event = {{"type", "test"}, {"event", said.event}, {"name", finished.record->name}};

@@ -9,8 +9,7 @@ namespace {
 
 class PrettyFormatter final : public Formatter {
  public:
-  PrettyFormatter(Console& console, FormatSettings settings)
-      : console_(console), settings_(std::move(settings)) {}
+  PrettyFormatter(Console& console, FormatSettings settings) : console_(console), settings_(std::move(settings)) {}
 
   void list(std::span<const SelectedTest> tests) override {
     write_listing(console_, tests);
@@ -41,9 +40,7 @@ class PrettyFormatter final : public Formatter {
   }
 
  private:
-  static std::string name_part(const TestRecord& record) {
-    return "test " + display_name(record) + " ... ";
-  }
+  static std::string name_part(const TestRecord& record) { return "test " + display_name(record) + " ... "; }
 
   std::string status_part(const TestFinished& finished) const {
     const auto ran = [&](std::string_view word, Colour colour) {
@@ -67,9 +64,12 @@ class PrettyFormatter final : public Formatter {
     if (!settings_.report_time) return "";
     const std::string time = "<" + time_text(finished.exec_time) + ">";
     switch (finished.time_verdict) {
-      case TimeVerdict::Fine: break;
-      case TimeVerdict::Warn: return " " + coloured(time, Colour::Yellow, settings_.color);
-      case TimeVerdict::Critical: return " " + coloured(time, Colour::Red, settings_.color);
+      case TimeVerdict::Fine:
+        break;
+      case TimeVerdict::Warn:
+        return " " + coloured(time, Colour::Yellow, settings_.color);
+      case TimeVerdict::Critical:
+        return " " + coloured(time, Colour::Red, settings_.color);
     }
     return " " + time;
   }

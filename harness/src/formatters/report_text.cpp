@@ -60,8 +60,7 @@ void OutputSections::write(Console& console) const {
   if (!failures_.empty()) write_section(console, "failures", failures_);
 }
 
-void OutputSections::write_section(Console& console, std::string_view title,
-                                   const std::vector<Entry>& entries) {
+void OutputSections::write_section(Console& console, std::string_view title, const std::vector<Entry>& entries) {
   console.write("\n" + std::string(title) + ":\n");
   std::string outputs;
   for (const auto& entry : entries) {
@@ -84,9 +83,9 @@ std::string summary_text(const SuiteFinished& summary, bool color) {
   std::snprintf(finished, sizeof finished, "finished in %.2fs", seconds(summary.exec_time));
   std::string text = "\ntest result: ";
   text.append(summary.ok() ? coloured("ok", Colour::Green, color) : coloured("FAILED", Colour::Red, color));
-  text.append(". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) +
-              " failed; " + std::to_string(summary.ignored) + " ignored; " +
-              std::to_string(summary.filtered_out) + " filtered out; " + finished + "\n\n");
+  text.append(". " + std::to_string(summary.passed) + " passed; " + std::to_string(summary.failed) + " failed; " +
+              std::to_string(summary.ignored) + " ignored; " + std::to_string(summary.filtered_out) +
+              " filtered out; " + finished + "\n\n");
   return text;
 }
 

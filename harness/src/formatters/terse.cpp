@@ -12,12 +12,9 @@ constexpr std::size_t kLineWidth = 88;
 
 class TerseFormatter final : public Formatter {
  public:
-  TerseFormatter(Console& console, FormatSettings settings)
-      : console_(console), settings_(std::move(settings)) {}
+  TerseFormatter(Console& console, FormatSettings settings) : console_(console), settings_(std::move(settings)) {}
 
-  void list(std::span<const SelectedTest> tests) override {
-    write_listing(console_, tests);
-  }
+  void list(std::span<const SelectedTest> tests) override { write_listing(console_, tests); }
 
   void suite_started(std::size_t test_count) override {
     total_ = test_count;

@@ -24,16 +24,33 @@ std::string xml_escaped(std::string_view text) {
       escaped.append(kReplacement);
     } else {
       switch (c.code_point) {
-        case '&': escaped.append("&amp;"); break;
-        case '<': escaped.append("&lt;"); break;
-        case '>': escaped.append("&gt;"); break;  // also keeps "]]>" out
-        case '"': escaped.append("&quot;"); break;
-        case '\'': escaped.append("&apos;"); break;
+        case '&':
+          escaped.append("&amp;");
+          break;
+        case '<':
+          escaped.append("&lt;");
+          break;
+        case '>':
+          escaped.append("&gt;");
+          break;  // also keeps "]]>" out
+        case '"':
+          escaped.append("&quot;");
+          break;
+        case '\'':
+          escaped.append("&apos;");
+          break;
         // As references, line breaks and tabs survive attribute normalisation.
-        case '\t': escaped.append("&#9;"); break;
-        case '\n': escaped.append("&#10;"); break;
-        case '\r': escaped.append("&#13;"); break;
-        default: escaped.append(text.substr(0, c.length));
+        case '\t':
+          escaped.append("&#9;");
+          break;
+        case '\n':
+          escaped.append("&#10;");
+          break;
+        case '\r':
+          escaped.append("&#13;");
+          break;
+        default:
+          escaped.append(text.substr(0, c.length));
       }
     }
     text.remove_prefix(c.length);

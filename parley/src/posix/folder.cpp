@@ -75,11 +75,9 @@ platform::Unexpected open_failed(int dir, const std::string& name, const std::fi
 }
 
 platform::Expected<void> move(int from, const std::string& name, const std::filesystem::path& from_path, int to,
-                              const std::string& to_name, const std::filesystem::path& to_path,
-                              unsigned int flags) {
+                              const std::string& to_name, const std::filesystem::path& to_path, unsigned int flags) {
   if (::renameat2(from, name.c_str(), to, to_name.c_str(), flags) == 0) return {};
-  return platform::unexpected(
-      errno_in_context("moving " + shown(from_path) + " to " + shown(to_path), errno));
+  return platform::unexpected(errno_in_context("moving " + shown(from_path) + " to " + shown(to_path), errno));
 }
 
 }  // namespace
@@ -154,8 +152,8 @@ platform::Expected<Folder> Folder::open_folder(std::string_view name, Missing mi
 
 platform::Expected<File> Folder::create_file(std::string_view name) const {
   const std::string entry(name);
-  platform::UniqueFd fd(::openat(native_->fd.get(), entry.c_str(),
-                                 O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+  platform::UniqueFd fd(
+      ::openat(native_->fd.get(), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
   if (!fd) return failed("creating", path_of(name), errno);
   return File(std::make_unique<File::Native>(File::Native{std::move(fd)}), path_of(name));
 }

@@ -119,12 +119,12 @@ struct Opened {
   DWORD error = ERROR_SUCCESS;  // why there is no handle
 };
 
-Opened open_handle(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags,
-                   bool patient) {
+Opened open_handle(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags, bool patient) {
   const auto deadline = std::chrono::steady_clock::now() + kSharingWait;
   for (;;) {
     Opened opened;
-    opened.handle = platform::UniqueFd(::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
+    opened.handle =
+        platform::UniqueFd(::CreateFileW(path.c_str(), access, share, nullptr, disposition, flags, nullptr));
     if (opened.handle) return opened;
     opened.error = ::GetLastError();
     if (!patient || opened.error != ERROR_SHARING_VIOLATION || std::chrono::steady_clock::now() >= deadline) {
@@ -187,8 +187,8 @@ platform::Expected<Entry> open_entry(const Place& folder, std::wstring_view name
 // Checks that a move or removal of the entry by path acts on the entry
 // itself. Windows moves or removes a link itself; Wine, what the link names,
 // so there such an entry is left alone.
-platform::Expected<void> require_own_entry(const Place& folder, std::wstring_view name,
-                                           const std::string& doing, const std::filesystem::path& shown_path) {
+platform::Expected<void> require_own_entry(const Place& folder, std::wstring_view name, const std::string& doing,
+                                           const std::filesystem::path& shown_path) {
   auto entry = open_entry(folder, name, shown_path, FILE_READ_ATTRIBUTES, kFileSharing, FILE_FLAG_BACKUP_SEMANTICS,
                           /*patient=*/false);
   if (!entry) return platform::unexpected(std::move(entry).error());
@@ -210,9 +210,12 @@ platform::Expected<std::wstring> wide_name(std::string_view name, const std::fil
 // What to say of an opened entry that is not a regular file.
 std::string_view kind_of(DWORD type) noexcept {
   switch (type) {
-    case FILE_TYPE_PIPE: return "is a pipe, not a regular file";
-    case FILE_TYPE_CHAR: return "is a device, not a regular file";
-    default: return "is not a regular file";
+    case FILE_TYPE_PIPE:
+      return "is a pipe, not a regular file";
+    case FILE_TYPE_CHAR:
+      return "is a device, not a regular file";
+    default:
+      return "is not a regular file";
   }
 }
 
@@ -281,9 +284,8 @@ platform::Expected<Folder> Folder::open_path(const std::filesystem::path& path, 
     }
   }
   const std::wstring given = path.native();
-  auto full = filled([&given](wchar_t* buffer, DWORD size) {
-    return ::GetFullPathNameW(given.c_str(), size, buffer, nullptr);
-  });
+  auto full = filled(
+      [&given](wchar_t* buffer, DWORD size) { return ::GetFullPathNameW(given.c_str(), size, buffer, nullptr); });
   if (!full) return failed("opening", path, ::GetLastError());
   const std::wstring long_path = long_form(*full);
   // Links on the way are followed: the path is the user's choice.
@@ -297,7 +299,8 @@ platform::Expected<Folder> Folder::open_path(const std::filesystem::path& path, 
   if ((tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return failed("opening", path, ERROR_DIRECTORY);
   auto final_path = final_path_of(opened.handle.get(), path);
   if (!final_path) return platform::unexpected(std::move(final_path).error());
-  return Folder(std::make_unique<Native>(Native{std::move(opened.handle), Place{long_path, std::move(*final_path)}}), path);
+  return Folder(std::make_unique<Native>(Native{std::move(opened.handle), Place{long_path, std::move(*final_path)}}),
+                path);
 }
 
 platform::Expected<Folder> Folder::open_folder(std::string_view name, Missing missing) const {
@@ -340,7 +343,7 @@ platform::Expected<File> Folder::create_file(std::string_view name) const {
   // CREATE_NEW fails on any entry of the name, a link too, and the folder,
   // being held, is still the one that was checked.
   Opened opened = open_handle(join(native_->place.path, *wide), GENERIC_WRITE, kFileSharing, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, /*patient=*/false);
+                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, /*patient=*/false);
   if (!opened.handle) return failed("creating", path, opened.error);
   return File(std::make_unique<File::Native>(File::Native{std::move(opened.handle)}), path);
 }
@@ -377,7 +380,7 @@ platform::Expected<File> Folder::open_lock_file(std::string_view name, Missing m
     auto wide = wide_name(name, path);
     if (!wide) return platform::unexpected(std::move(wide).error());
     Opened opened = open_handle(join(native_->place.path, *wide), GENERIC_READ, kFileSharing, CREATE_NEW,
-                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, /*patient=*/false);
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, /*patient=*/false);
     if (opened.handle) return File(std::make_unique<File::Native>(File::Native{std::move(opened.handle)}), path);
     if (opened.error != ERROR_FILE_EXISTS && opened.error != ERROR_ALREADY_EXISTS) {
       return failed("creating", path, opened.error);
@@ -434,7 +437,8 @@ platform::Expected<void> Folder::remove_file(std::string_view name) const {
   // and under Wine can still be opened and moved meanwhile. So it first takes
   // a hidden name that no consumer looks at: its own name goes at once.
   const std::wstring full = join(native_->place.path, *wide);
-  const std::wstring hidden = join(native_->place.path, L"." + *wide + L"." + win32::to_wide_lossy(*suffix) + L".removed");
+  const std::wstring hidden =
+      join(native_->place.path, L"." + *wide + L"." + win32::to_wide_lossy(*suffix) + L".removed");
   if (!::MoveFileExW(full.c_str(), hidden.c_str(), 0)) return failed("removing", path, ::GetLastError());
   if (::DeleteFileW(hidden.c_str())) return {};
   const DWORD code = ::GetLastError();
@@ -445,8 +449,8 @@ platform::Expected<void> Folder::remove_file(std::string_view name) const {
 namespace {
 
 platform::Expected<void> move(const Place& from, std::string_view name, const std::filesystem::path& from_path,
-                              const Place& to, std::string_view to_name,
-                              const std::filesystem::path& to_path, DWORD flags) {
+                              const Place& to, std::string_view to_name, const std::filesystem::path& to_path,
+                              DWORD flags) {
   const std::string doing = "moving " + shown(from_path) + " to " + shown(to_path);
   auto wide = wide_name(name, from_path);
   if (!wide) return platform::unexpected(std::move(wide).error());
@@ -465,7 +469,8 @@ platform::Expected<void> Folder::move_new(std::string_view name, const Folder& t
 }
 
 platform::Expected<void> Folder::move_over(std::string_view name, const Folder& to, std::string_view to_name) const {
-  return move(native_->place, name, path_of(name), to.native_->place, to_name, to.path_of(to_name), MOVEFILE_REPLACE_EXISTING);
+  return move(native_->place, name, path_of(name), to.native_->place, to_name, to.path_of(to_name),
+              MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace parley

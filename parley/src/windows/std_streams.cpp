@@ -41,7 +41,8 @@ platform::Expected<void> write_console(const Borrowed& console, std::string_view
       return platform::unexpected(platform::Error::from_win32(::GetLastError()));
     }
     if (written == 0) {
-      return platform::unexpected(platform::Error::custom(platform::ErrorKind::WriteZero, "failed to write whole buffer"));
+      return platform::unexpected(
+          platform::Error::custom(platform::ErrorKind::WriteZero, "failed to write whole buffer"));
     }
     at += written;
   }

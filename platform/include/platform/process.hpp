@@ -127,11 +127,11 @@ class Child {
 #if defined(_WIN32)
   ProcessId pid_ = 0;
   UniqueFd process_;
-  UniqueFd thread_;  // the first thread, held as the process is
+  UniqueFd thread_;    // the first thread, held as the process is
   bool held_ = false;  // its process handle is in the table, until released
 #else
   int pid_ = -1;
-  bool held_ = false;                 // its pid still names our unreaped child
+  bool held_ = false;  // its pid still names our unreaped child
 #endif
   std::optional<ExitStatus> status_;  // set once reaped
   UniqueFd stdin_;

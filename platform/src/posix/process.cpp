@@ -110,9 +110,7 @@ int prepare_attributes(SpawnAttributes& attributes) {
   return ::posix_spawnattr_setflags(attributes.get(), flags);
 }
 
-std::string_view entry_name(std::string_view entry) noexcept {
-  return entry.substr(0, entry.find('='));
-}
+std::string_view entry_name(std::string_view entry) noexcept { return entry.substr(0, entry.find('=')); }
 
 // This process's environment with each name once (getenv takes the first
 // match, so the first occurrence stays where it is), then every set entry
@@ -231,8 +229,7 @@ Expected<CollectedOutput> Child::collect_outputs() {
     UniqueFd* fd;
     std::string* sink;
   };
-  std::array<Source, 2> sources{Source{&stdout_, &collected.stdout_bytes},
-                                Source{&stderr_, &collected.stderr_bytes}};
+  std::array<Source, 2> sources{Source{&stdout_, &collected.stdout_bytes}, Source{&stderr_, &collected.stderr_bytes}};
   std::array<char, 16384> buffer;
 
   // Both pipes at once, so a child filling one while we wait on the other

@@ -63,8 +63,7 @@ void remove_tree(const char* path) noexcept {
 
 std::filesystem::path temp_directory() {
   const char* configured = std::getenv("TMPDIR");
-  std::filesystem::path folder =
-      configured != nullptr && configured[0] != '\0' ? configured : "/tmp";
+  std::filesystem::path folder = configured != nullptr && configured[0] != '\0' ? configured : "/tmp";
   std::error_code ignored;
   auto absolute = std::filesystem::absolute(folder, ignored);
   return absolute.empty() ? folder : absolute;

@@ -15,8 +15,6 @@ EpochNanos unix_time_nanos() noexcept {
 
 std::uint32_t process_id() noexcept { return ::GetCurrentProcessId(); }
 
-void sleep_for(std::chrono::milliseconds duration) noexcept {
-  std::this_thread::sleep_for(duration);
-}
+void sleep_for(std::chrono::milliseconds duration) noexcept { std::this_thread::sleep_for(duration); }
 
 }  // namespace platform

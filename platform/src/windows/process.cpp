@@ -85,9 +85,7 @@ std::wstring command_line(const std::wstring& program, const std::vector<std::ws
 }
 
 // Hidden entries such as "=C:=C:\dir" begin with "=", which is part of the name.
-std::wstring_view entry_name(std::wstring_view entry) noexcept {
-  return entry.substr(0, entry.find(L'=', 1));
-}
+std::wstring_view entry_name(std::wstring_view entry) noexcept { return entry.substr(0, entry.find(L'=', 1)); }
 
 int compare_names(std::wstring_view a, std::wstring_view b) noexcept {
   return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE);
@@ -360,14 +358,16 @@ Expected<std::optional<ExitStatus>> Child::try_wait() {
   if (status_) return status_;
   if (!process_) return unexpected(invalid_input("no process to wait for"));
   switch (::WaitForSingleObject(process_.get(), 0)) {
-    case WAIT_TIMEOUT: return std::optional<ExitStatus>();
+    case WAIT_TIMEOUT:
+      return std::optional<ExitStatus>();
     case WAIT_OBJECT_0: {
       auto status = exit_status_of(process_.get());
       if (!status) return unexpected(std::move(status).error());
       status_ = *status;
       return status_;
     }
-    default: return unexpected(win32::last_error());
+    default:
+      return unexpected(win32::last_error());
   }
 }
 

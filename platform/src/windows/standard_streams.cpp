@@ -52,8 +52,7 @@ Expected<UniqueFd> duplicate_standard_output() {
   if (own == nullptr) return unexpected(Error::from_win32(ERROR_INVALID_HANDLE));
   HANDLE copy = nullptr;
   // Not inheritable: a child gets only the handles it is given.
-  if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, FALSE,
-                         DUPLICATE_SAME_ACCESS)) {
+  if (!::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, FALSE, DUPLICATE_SAME_ACCESS)) {
     return unexpected(win32::last_error());
   }
   return UniqueFd(copy);
