@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "held_children.hpp"
+#include "teardown_registry.hpp"
 
 namespace platform {
 
@@ -21,27 +21,8 @@ namespace {
 
 constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-struct Folders {
-  std::mutex lock;
-  std::multiset<std::string> paths;
-};
-
-// Never destroyed: a signal may come while the process exits.
-Folders& folders() {
-  static Folders* const registered = new Folders;
-  return *registered;
-}
-
-// Taken for good by the teardown or by the process's exit, whichever is first.
-std::mutex& ending() {
-  static std::mutex* const decided = new std::mutex;
-  return *decided;
-}
-
-void hold_off_teardown() { ending().lock(); }
-
 [[noreturn]] void tear_down_and_die(int number) {
-  ending().lock();
+  detail::teardown_decided().lock();
 
   // Held until the process dies: no child starts, is reaped or is signalled
   // after this, so each pid in the table names a child of ours.
@@ -55,7 +36,7 @@ void hold_off_teardown() { ending().lock(); }
 
   // The processes that used these folders are gone, so nothing writes into
   // them while they are removed.
-  auto& held = folders();
+  auto& held = detail::registered_folders();
   held.lock.lock();
   for (const auto& path : held.paths) {
     std::error_code ignored;
@@ -103,24 +84,8 @@ Expected<void> tear_down_on_termination_signals() {
   }
   // Without the handler an exit could race a teardown; the teardown itself
   // works all the same.
-  (void)std::atexit(hold_off_teardown);
+  (void)std::atexit(detail::hold_off_teardown);
   return {};
-}
-
-RemovedOnTermination::RemovedOnTermination(std::filesystem::path folder) : folder_(folder.string()) {
-  auto& held = folders();
-  std::lock_guard guard(held.lock);
-  held.paths.insert(*folder_);
-}
-
-RemovedOnTermination::RemovedOnTermination(RemovedOnTermination&& other) noexcept
-    : folder_(std::exchange(other.folder_, std::nullopt)) {}
-
-RemovedOnTermination::~RemovedOnTermination() {
-  if (!folder_) return;
-  auto& held = folders();
-  std::lock_guard guard(held.lock);
-  held.paths.erase(held.paths.find(*folder_));
 }
 
 }  // namespace platform

@@ -2,37 +2,15 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <set>
-#include <utility>
 
 #include "held_children.hpp"
 #include "remove_tree.hpp"
+#include "teardown_registry.hpp"
 #include "win32.hpp"
 
 namespace platform {
 
 namespace {
-
-struct Folders {
-  std::mutex lock;
-  std::multiset<std::wstring> paths;
-};
-
-// Never destroyed: an event may come while the process exits.
-Folders& folders() {
-  static Folders* const registered = new Folders;
-  return *registered;
-}
-
-// Taken for good by the teardown or by the process's exit, whichever is first.
-std::mutex& ending() {
-  static std::mutex* const decided = new std::mutex;
-  return *decided;
-}
-
-// ExitProcess runs no atexit function, so the default handling's exit after a
-// teardown never comes here.
-void hold_off_teardown() { ending().lock(); }
 
 bool ends_the_process(DWORD event) noexcept {
   return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT;
@@ -46,7 +24,7 @@ namespace detail {
 
 bool handle_console_control(unsigned long event) noexcept {
   if (!ends_the_process(event)) return false;
-  ending().lock();
+  teardown_decided().lock();
 
   // Held until the process ends: no child starts, is ended or is released
   // after this, so each handle in the table is open.
@@ -56,7 +34,7 @@ bool handle_console_control(unsigned long event) noexcept {
   // Until they are gone, their open files would keep the folders from going.
   for (const HANDLE process : children.processes) ::WaitForSingleObject(process, INFINITE);
 
-  auto& held = folders();
+  auto& held = registered_folders();
   held.lock.lock();
   for (const auto& path : held.paths) remove_tree(path);
 
@@ -69,24 +47,10 @@ bool handle_console_control(unsigned long event) noexcept {
 Expected<void> tear_down_on_termination_signals() {
   if (!::SetConsoleCtrlHandler(on_console_control, TRUE)) return unexpected(win32::last_error());
   // Without it an exit could race a teardown; the teardown works all the same.
-  (void)std::atexit(hold_off_teardown);
+  // ExitProcess runs no atexit function, so the default handling's exit after
+  // a teardown never comes here.
+  (void)std::atexit(detail::hold_off_teardown);
   return {};
-}
-
-RemovedOnTermination::RemovedOnTermination(std::filesystem::path folder) : folder_(folder.native()) {
-  auto& held = folders();
-  std::lock_guard guard(held.lock);
-  held.paths.insert(*folder_);
-}
-
-RemovedOnTermination::RemovedOnTermination(RemovedOnTermination&& other) noexcept
-    : folder_(std::exchange(other.folder_, std::nullopt)) {}
-
-RemovedOnTermination::~RemovedOnTermination() {
-  if (!folder_) return;
-  auto& held = folders();
-  std::lock_guard guard(held.lock);
-  held.paths.erase(held.paths.find(*folder_));
 }
 
 }  // namespace platform
